@@ -1,0 +1,351 @@
+#include "host/layer_data_format.h"
+
+#include <snappy.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <limits>
+
+namespace velane {
+namespace layerdata {
+
+float narrowToFloat(double d) {
+    if (d > static_cast<double>(FLT_MAX)) return std::numeric_limits<float>::infinity();
+    if (d < -static_cast<double>(FLT_MAX)) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);  // NaN stays NaN
+}
+
+// ---------------------------------------------------------------------------
+
+void ByteWriter::int32(int32_t v) {
+    const std::size_t at = out_.size();
+    out_.resize(at + 4);
+    storeU32(out_.data() + at, static_cast<uint32_t>(v));
+}
+
+void ByteWriter::float64(double v) {
+    const std::size_t at = out_.size();
+    out_.resize(at + 8);
+    storeDouble(out_.data() + at, v);
+}
+
+void ByteWriter::byte(uint8_t v) { out_.push_back(static_cast<char>(v)); }
+
+void ByteWriter::bytes(const char* data, std::size_t size) { out_.insert(out_.end(), data, data + size); }
+
+void ByteWriter::string(const std::string& s) {
+    int32(static_cast<int32_t>(s.size()));
+    bytes(s.data(), s.size());
+}
+
+char* ByteWriter::reserveDoubles(std::size_t count) {
+    const std::size_t at = out_.size();
+    out_.resize(at + 8 * count);
+    return out_.data() + at;
+}
+
+bool ByteReader::int32(int32_t& v) {
+    if (remaining() < 4) return false;
+    v = static_cast<int32_t>(loadU32(cur_));
+    cur_ += 4;
+    return true;
+}
+
+bool ByteReader::float64(double& v) {
+    if (remaining() < 8) return false;
+    v = loadDouble(cur_);
+    cur_ += 8;
+    return true;
+}
+
+bool ByteReader::byte(uint8_t& v) {
+    if (remaining() < 1) return false;
+    v = static_cast<uint8_t>(*cur_);
+    cur_ += 1;
+    return true;
+}
+
+bool ByteReader::view(std::size_t size, const char*& data) {
+    if (remaining() < size) return false;
+    data = cur_;
+    cur_ += size;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+std::string base64Encode(const char* data, std::size_t size) {
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
+        out.push_back(kBase64Alphabet[(v >> 18) & 63]);
+        out.push_back(kBase64Alphabet[(v >> 12) & 63]);
+        out.push_back(kBase64Alphabet[(v >> 6) & 63]);
+        out.push_back(kBase64Alphabet[v & 63]);
+    }
+    const std::size_t rest = size - i;
+    if (rest == 1) {
+        const uint32_t v = uint32_t(p[i]) << 16;
+        out.push_back(kBase64Alphabet[(v >> 18) & 63]);
+        out.push_back(kBase64Alphabet[(v >> 12) & 63]);
+        out += "==";
+    } else if (rest == 2) {
+        const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8);
+        out.push_back(kBase64Alphabet[(v >> 18) & 63]);
+        out.push_back(kBase64Alphabet[(v >> 12) & 63]);
+        out.push_back(kBase64Alphabet[(v >> 6) & 63]);
+        out.push_back('=');
+    }
+    return out;
+}
+
+void base64DecodeAppend(const std::string& text, Bytes& out) {
+    uint32_t acc = 0;
+    int bits = 0;
+    for (unsigned char c : text) {
+        const int v = base64Value(c);
+        if (v < 0) break;  // "=" or anything outside the alphabet ends the string
+        acc = (acc << 6) | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((acc >> bits) & 0xFFu));
+        }
+    }
+}
+
+std::string asciiContainerBody(const char* payload, std::size_t size) {
+    std::string out = std::to_string(size) + " {";
+    out.reserve(out.size() + (size + 2) / 3 * 4 + (size / kAsciiChunkBytes + 1) * 4);
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(kAsciiChunkBytes, size - at);
+        out += "\n\"";
+        out += base64Encode(payload + at, n);
+        out += '"';
+        at += n;
+        out += at < size ? ',' : '}';
+    } while (at < size);
+    return out;
+}
+
+bool decodeAsciiChunks(const std::vector<std::string>& chunks, int64_t expectedLength, Bytes& out) {
+    out.clear();
+    if (expectedLength < 0) return false;
+    std::size_t encoded = 0;
+    for (const std::string& s : chunks) encoded += s.size();
+    out.reserve(encoded / 4 * 3 + 3);
+    for (const std::string& s : chunks) base64DecodeAppend(s, out);
+    return static_cast<int64_t>(out.size()) == expectedLength;
+}
+
+// ---------------------------------------------------------------------------
+
+int32_t axisFromText(const std::string& text) {
+    if (text == "x") return 0;
+    if (text == "y") return 1;
+    if (text == "z") return 2;
+    return 3;
+}
+
+std::string axisToText(int32_t axis) {
+    switch (axis) {
+        case 0: return "x";
+        case 1: return "y";
+        case 2: return "z";
+        default: return "undefined";
+    }
+}
+
+int32_t transferModeFromText(const std::string& text) {
+    if (text == "uvSpace") return 1;
+    if (text == "vertexId") return 2;
+    return 0;
+}
+
+std::string transferModeToText(int32_t mode) {
+    switch (mode) {
+        case 0: return "closestPoint";
+        case 1: return "uvSpace";
+        case 2: return "vertexId";
+        default: return "";
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char kTruncated[] = "Velane: skin layer data is truncated or corrupt";
+
+// Reads a non-negative count.
+bool readCount(ByteReader& in, int32_t& n) { return in.int32(n) && n >= 0; }
+
+bool readDoubles(ByteReader& in, int32_t count, StoredDoubles& out) {
+    const char* p = nullptr;
+    if (!in.view(static_cast<std::size_t>(count) * 8, p)) return false;
+    out.data = p;
+    out.count = static_cast<uint32_t>(count);
+    return true;
+}
+
+bool readPairs(ByteReader& in, std::vector<std::pair<int32_t, int32_t>>& out) {
+    int32_t n = 0;
+    if (!readCount(in, n) || static_cast<std::size_t>(n) > in.remaining() / 8) return false;
+    out.reserve(out.size() + static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t a = 0, b = 0;
+        in.int32(a);
+        in.int32(b);
+        out.emplace_back(a, b);
+    }
+    return true;
+}
+
+bool readString(ByteReader& in, std::string& out) {
+    int32_t n = 0;
+    const char* p = nullptr;
+    if (!readCount(in, n) || !in.view(static_cast<std::size_t>(n), p)) return false;
+    out.assign(p, static_cast<std::size_t>(n));
+    return true;
+}
+
+// Reads one layer record up to (not including) its child count.
+std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLayer& layer) {
+    if (!readString(in, layer.name)) return kTruncated;
+    int32_t enabled = 0;
+    if (!in.int32(enabled) || !in.float64(layer.opacity)) return kTruncated;
+    layer.enabled = enabled == 1;
+
+    for (StoredDoubles* array : {&layer.mask, &layer.dq}) {
+        int32_t n = 0;
+        if (!readCount(in, n) || !readDoubles(in, n, *array)) return kTruncated;
+        // A per-vertex array must cover every vertex; a shorter one cannot have been
+        // written by this plug-in and would be read past its end later.
+        if (n > 0 && static_cast<uint32_t>(n) < stack.vertexCount)
+            return "Velane: skin layer data is corrupt: layer \"" + layer.name +
+                   "\" has a per-vertex array shorter than the vertex count";
+    }
+
+    int32_t rows = 0, k = 0;
+    if (!in.int32(rows) || !in.int32(k) || rows < 0 || k < 0) return kTruncated;
+    if (k > 0) {
+        if (static_cast<uint32_t>(rows) != stack.vertexCount)
+            return "Velane: skin layer data is corrupt: weights of layer \"" + layer.name + "\" have " +
+                   std::to_string(rows) + " rows for " + std::to_string(stack.vertexCount) + " vertices";
+        const std::size_t columnBytes = 4 + static_cast<std::size_t>(rows) * 8;
+        if (static_cast<std::size_t>(k) > in.remaining() / columnBytes) return kTruncated;
+        layer.columns.resize(static_cast<std::size_t>(k));
+        for (StoredColumn& column : layer.columns) {
+            in.int32(column.influence);
+            if (column.influence < 0 || column.influence > kMaxInfluenceIndex)
+                return "Velane: skin layer data is corrupt: layer \"" + layer.name + "\" has influence index " +
+                       std::to_string(column.influence);
+            readDoubles(in, rows, column.values);
+        }
+    }
+
+    if (stack.version >= kFirstVersionWithEffects) {
+        uint8_t w = 0, m = 0, d = 0;
+        if (!in.byte(w) || !in.byte(m) || !in.byte(d)) return kTruncated;
+        layer.hasEffects = true;
+        layer.mirrorWeights = w != 0;
+        layer.mirrorMask = m != 0;
+        layer.mirrorDq = d != 0;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string parseRawStream(int32_t version, const char* data, std::size_t size, StoredStack& out) {
+    out = StoredStack();
+    out.version = version;
+    if (version < kOldestReadableVersion || version > kNewestReadableVersion)
+        return "Velane: unsupported skin layer data version " + std::to_string(version);
+    ByteReader in(data, size);
+
+    int32_t vertexCount = 0;
+    if (!readCount(in, vertexCount)) return kTruncated;
+    out.vertexCount = static_cast<uint32_t>(vertexCount);
+
+    // The tree is walked with an explicit stack so that a deeply nested (or hostile)
+    // payload cannot exhaust the call stack.
+    struct Open {
+        int32_t layer;      // index in out.layers, -1 for the root
+        int32_t childrenLeft;
+    };
+    std::vector<Open> open;
+    int32_t rootChildren = 0;
+    if (!readCount(in, rootChildren)) return kTruncated;
+    open.push_back({-1, rootChildren});
+    while (!open.empty()) {
+        if (open.back().childrenLeft == 0) {
+            open.pop_back();
+            continue;
+        }
+        --open.back().childrenLeft;
+        StoredLayer layer;
+        layer.parent = open.back().layer;
+        const std::string error = readLayerFields(in, out, layer);
+        if (!error.empty()) return error;
+        int32_t children = 0;
+        if (!readCount(in, children)) return kTruncated;
+        out.layers.push_back(std::move(layer));
+        open.push_back({static_cast<int32_t>(out.layers.size() - 1), children});
+    }
+
+    if (!readPairs(in, out.mirrorInfluenceMap)) return kTruncated;
+    if (!in.int32(out.influenceLimitPerVertex) || !in.float64(out.pruneFilterThreshold)) return kTruncated;
+
+    if (version >= kFirstVersionWithMirrorSettings) {
+        out.hasMirrorSettings = true;
+        if (!in.float64(out.mirrorWidth) || !readString(in, out.axis) || !readString(in, out.vertexTransferMode) ||
+            !readPairs(in, out.influencesMapping))
+            return kTruncated;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+
+Bytes compress(const char* raw, std::size_t size) {
+    Bytes out(snappy::MaxCompressedLength(size));
+    std::size_t length = 0;
+    snappy::RawCompress(raw, size, out.data(), &length);
+    out.resize(length);
+    return out;
+}
+
+UncompressResult uncompress(const char* data, std::size_t size, Bytes& raw) {
+    std::size_t length = 0;
+    if (!snappy::GetUncompressedLength(data, size, &length)) return UncompressResult::BadLength;
+    // The stated length is only a claim of the data. Snappy's densest element (a
+    // three-byte copy of 64 bytes) expands about 21 times, so a larger claim cannot be
+    // met and is refused before a buffer of that size is allocated.
+    if (length / 32 > size) return UncompressResult::BadData;
+    raw.resize(length);
+    if (!snappy::RawUncompress(data, size, raw.data())) return UncompressResult::BadData;
+    return UncompressResult::Ok;
+}
+
+}  // namespace layerdata
+}  // namespace velane
