@@ -1,0 +1,262 @@
+#include "engine/layer_weights.h"
+
+#include "engine/exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace velane {
+
+namespace {
+
+constexpr std::align_val_t kAlignment{64};
+
+float* allocateZeroed(size_t count) {
+    size_t n = count ? count : 1;
+    float* p = static_cast<float*>(::operator new[](n * sizeof(float), kAlignment));
+    std::memset(p, 0, n * sizeof(float));
+    return p;
+}
+
+void release(float* p) {
+    if (p)
+        ::operator delete[](p, kAlignment);
+}
+
+} // namespace
+
+LayerWeights::LayerWeights(const LayerWeights& other)
+    : target(other.target), rows(other.rows), columns(other.columns),
+      influenceToColumn(other.influenceToColumn), columnInfluences(other.columnInfluences) {
+    if (other.data) {
+        size_t n = static_cast<size_t>(rows) * columns;
+        data = allocateZeroed(n);
+        if (n)
+            std::memcpy(data, other.data, n * sizeof(float));
+    }
+}
+
+LayerWeights::LayerWeights(LayerWeights&& other) noexcept
+    : target(other.target), targetDataSeen(other.targetDataSeen), data(other.data), rows(other.rows),
+      columns(other.columns), influenceToColumn(std::move(other.influenceToColumn)),
+      columnInfluences(std::move(other.columnInfluences)), columnTargets(std::move(other.columnTargets)),
+      targetColumnsSeen_(other.targetColumnsSeen_) {
+    other.data = nullptr;
+    other.rows = 0;
+    other.columns = 0;
+    other.targetDataSeen = nullptr;
+    other.columnTargets.clear();
+}
+
+LayerWeights& LayerWeights::operator=(const LayerWeights& other) {
+    if (this != &other) {
+        LayerWeights copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+LayerWeights& LayerWeights::operator=(LayerWeights&& other) noexcept {
+    if (this != &other) {
+        release(data);
+        target = other.target;
+        targetDataSeen = other.targetDataSeen;
+        data = other.data;
+        rows = other.rows;
+        columns = other.columns;
+        influenceToColumn = std::move(other.influenceToColumn);
+        columnInfluences = std::move(other.columnInfluences);
+        columnTargets = std::move(other.columnTargets);
+        targetColumnsSeen_ = other.targetColumnsSeen_;
+        other.data = nullptr;
+        other.rows = 0;
+        other.columns = 0;
+        other.targetDataSeen = nullptr;
+        other.columnTargets.clear();
+    }
+    return *this;
+}
+
+LayerWeights::~LayerWeights() { release(data); }
+
+int32_t LayerWeights::columnOf(int32_t influence) const {
+    if (influence < 0 || static_cast<size_t>(influence) >= influenceToColumn.size())
+        return -1;
+    return influenceToColumn[static_cast<size_t>(influence)];
+}
+
+float LayerWeights::value(uint32_t vertex, int32_t influence) const {
+    int32_t c = columnOf(influence);
+    if (c < 0 || !data || vertex >= rows)
+        return 0.0f;
+    return row(vertex)[c];
+}
+
+int32_t LayerWeights::ensureColumn(int32_t influence) {
+    if (influence < 0)
+        throw SkinLayerException("invalid influence specified");
+    int32_t existing = columnOf(influence);
+    if (existing >= 0)
+        return existing;
+    uint32_t used = usedColumns();
+    if (used >= columns || !data)
+        resize(rows, std::max(columns, used + 1), true);
+    if (influenceToColumn.size() <= static_cast<size_t>(influence))
+        influenceToColumn.resize(static_cast<size_t>(influence) + 1, -1);
+    influenceToColumn[static_cast<size_t>(influence)] = static_cast<int32_t>(used);
+    columnInfluences.push_back(influence);
+    dropColumnTargets();
+    return static_cast<int32_t>(used);
+}
+
+void LayerWeights::reserveColumns(uint32_t n) {
+    if (n >= columns)
+        resize(rows, std::max(n, columns), true);
+}
+
+void LayerWeights::resize(uint32_t newRows, uint32_t newColumns, bool keep) {
+    if (newRows == rows && newColumns == columns && (data || newColumns == 0))
+        return;
+    float* fresh = newColumns ? allocateZeroed(static_cast<size_t>(newRows) * newColumns) : nullptr;
+    if (keep && data && fresh) {
+        uint32_t r = std::min(rows, newRows);
+        uint32_t c = std::min(columns, newColumns);
+        for (uint32_t v = 0; v < r; ++v)
+            std::memcpy(fresh + static_cast<size_t>(v) * newColumns, data + static_cast<size_t>(v) * columns,
+                        c * sizeof(float));
+    }
+    release(data);
+    data = fresh;
+    rows = newRows;
+    columns = newColumns;
+}
+
+void LayerWeights::setRowCount(uint32_t newRows) {
+    resize(newRows, columns, true);
+    rows = newRows;
+    dropColumnTargets();
+}
+
+void LayerWeights::setTarget(LayerWeights* newTarget) {
+    if (newTarget != target) {
+        target = newTarget;
+        dropColumnTargets();
+    }
+}
+
+void LayerWeights::dropColumnTargets() {
+    columnTargets.clear();
+    targetDataSeen = nullptr;
+    targetColumnsSeen_ = 0;
+}
+
+void LayerWeights::updateColumnTargets() {
+    if (!target || usedColumns() == 0)
+        return;
+    if (columnTargets.size() == usedColumns() && target->data == targetDataSeen &&
+        target->columns == targetColumnsSeen_)
+        return;
+    columnTargets.assign(usedColumns(), nullptr);
+    for (uint32_t j = 0; j < usedColumns(); ++j) {
+        int32_t tc = target->columnOf(columnInfluences[j]);
+        if (tc < 0 || !target->data)
+            throw std::logic_error("composition target lacks a column of its source");
+        columnTargets[j] = target->data + tc;
+    }
+    targetDataSeen = target->data;
+    targetColumnsSeen_ = target->columns;
+}
+
+float LayerWeights::rowSum(uint32_t vertex) const {
+    const float* r = row(vertex);
+    const uint32_t n = columns;
+    // Blocks of 16 independent partial sums keep the loop vectorisable.
+    float acc[16] = {};
+    uint32_t c = 0;
+    for (; c + 16 <= n; c += 16)
+        for (uint32_t k = 0; k < 16; ++k)
+            acc[k] += r[c + k];
+    float s = 0.0f;
+    for (; c < n; ++c)
+        s += r[c];
+    for (uint32_t k = 0; k < 16; ++k)
+        s += acc[k];
+    return s;
+}
+
+void LayerWeights::scaleRow(uint32_t vertex, float factor) {
+    float* r = row(vertex);
+    for (uint32_t c = 0; c < columns; ++c)
+        r[c] *= factor;
+}
+
+void LayerWeights::zeroRow(uint32_t vertex) {
+    std::memset(row(vertex), 0, columns * sizeof(float));
+}
+
+void LayerWeights::normalizeRow(uint32_t vertex, float total) {
+    if (total < 1e-6f) {
+        zeroRow(vertex);
+        return;
+    }
+    float s = rowSum(vertex);
+    if (std::fabs(s) < 1e-6f)
+        return;
+    scaleRow(vertex, total / s);
+}
+
+void LayerWeights::capRow(uint32_t vertex, float total) {
+    if (total < 1e-6f) {
+        zeroRow(vertex);
+        return;
+    }
+    float s = rowSum(vertex);
+    if (std::fabs(s) < 1e-6f || s < total)
+        return;
+    scaleRow(vertex, total / s);
+}
+
+void LayerWeights::pruneRow(uint32_t vertex, float threshold) {
+    float* r = row(vertex);
+    float t = rowSum(vertex);
+    float removed = 0.0f;
+    for (uint32_t c = 0; c < columns; ++c) {
+        if (r[c] != 0.0f && r[c] <= threshold) {
+            removed += r[c];
+            r[c] = 0.0f;
+        }
+    }
+    if (t == 0.0f || removed == 0.0f || std::fabs(t - removed) < 1e-6f)
+        return;
+    scaleRow(vertex, t / (t - removed));
+}
+
+void LayerWeights::limitRow(uint32_t vertex, uint32_t limit) {
+    const uint32_t n = usedColumns();
+    if (n < limit)
+        return;
+    float* r = row(vertex);
+    float s = rowSum(vertex);
+    // Order the used columns by value, largest first; keep the first `limit`.
+    thread_local std::vector<uint32_t> order;
+    order.resize(n);
+    for (uint32_t c = 0; c < n; ++c)
+        order[c] = c;
+    std::partial_sort(order.begin(), order.begin() + limit, order.end(),
+                      [r](uint32_t a, uint32_t b) { return r[a] > r[b]; });
+    float kept = 0.0f;
+    for (uint32_t i = 0; i < limit; ++i)
+        kept += r[order[i]];
+    if (kept == 0.0f)
+        return;
+    for (uint32_t i = limit; i < n; ++i)
+        r[order[i]] = 0.0f;
+    float factor = s / kept;
+    for (uint32_t i = 0; i < limit; ++i)
+        r[order[i]] *= factor;
+}
+
+} // namespace velane

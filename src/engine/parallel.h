@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace velane {
+
+// How a vertex set of n positions is cut for parallel work: under 16 positions
+// one chunk on the calling thread; otherwise chunks of ceil(n / 32) positions
+// (the last one shorter), at most 32 of them.
+struct ChunkPlan {
+    uint32_t chunkSize = 0;
+    uint32_t chunkCount = 0;
+    bool parallel = false;
+};
+ChunkPlan planChunks(uint32_t positionCount);
+
+// Runs a batch of independent tasks and returns once every task has run.
+// The plug-in supplies one on the host's thread pool; the engine ships a
+// serial runner and one on plain std::threads.
+class ParallelRunner {
+public:
+    virtual ~ParallelRunner() = default;
+    virtual void run(uint32_t taskCount, const std::function<void(uint32_t task)>& task) = 0;
+};
+
+class SerialRunner final : public ParallelRunner {
+public:
+    void run(uint32_t taskCount, const std::function<void(uint32_t task)>& task) override;
+};
+
+// One std::thread per task beyond the first, which runs on the calling thread.
+// Threads are created per call and joined before returning.
+class ThreadRunner final : public ParallelRunner {
+public:
+    explicit ThreadRunner(uint32_t maxThreads = 0); // 0 = hardware concurrency
+    void run(uint32_t taskCount, const std::function<void(uint32_t task)>& task) override;
+
+private:
+    uint32_t maxThreads_;
+};
+
+// The runner used by managers that were not given one (a ThreadRunner until
+// the plug-in installs the host's thread pool).
+ParallelRunner& defaultParallelRunner();
+void setDefaultParallelRunner(ParallelRunner* runner); // null restores the built-in one
+
+// Splits `positionCount` positions by planChunks and runs `chunk(first, count)`
+// for every chunk: on the calling thread for a single chunk, else on `runner`.
+void parallelForChunks(ParallelRunner& runner, uint32_t positionCount,
+                       const std::function<void(uint32_t first, uint32_t count)>& chunk);
+
+} // namespace velane

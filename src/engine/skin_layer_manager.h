@@ -1,0 +1,137 @@
+#pragma once
+
+#include "engine/clipboard_entry.h"
+#include "engine/exceptions.h"
+#include "engine/host_handle.h"
+#include "engine/host_interfaces.h"
+#include "engine/layer.h"
+#include "engine/mirror_settings.h"
+#include "engine/parallel.h"
+#include "engine/update_lock.h"
+#include "engine/vertex_set.h"
+#include "engine/weights_display_state.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velane {
+
+// Neighbours of one vertex with normalised inverse-distance weights.
+struct VertexNeighbours {
+    std::vector<uint32_t> vertices;
+    std::vector<float> weights;
+};
+
+// The mesh adjacency of a manager, built from its input mesh on first use.
+struct MeshAdjacency {
+    bool built = false;
+    std::vector<std::array<double, 3>> points;
+    std::vector<VertexNeighbours> neighbours;
+};
+
+// Called after every update cycle run by the release of the outermost lock.
+using AfterUpdateCallback = void (*)(SkinLayerManager* manager);
+
+// One layer tree bound to one mesh and its skinCluster.
+class SkinLayerManager {
+public:
+    int32_t nextLayerId = 0;
+    // Every registered layer, by id (the root included).
+    std::map<uint32_t, std::unique_ptr<Layer>> layers;
+    uint32_t vertexCount = 0;
+    uint32_t influenceLimitPerVertex = 0;
+    float pruneFilterThreshold = 0.0f;
+    std::vector<ClipboardEntry> clipboard;
+    Layer* root = nullptr;
+    UpdateTracker updateTracker;
+    int32_t updateLockDepth = 0;
+    AfterUpdateCallback afterUpdateCallback = nullptr;
+    WeightsDisplayState displayState;
+    MirrorSettings mirrorSettings;
+    Layer* currentLayer = nullptr;
+    HostHandle selectionMesh;
+    HostHandle inputMesh;
+    HostHandle skinCluster;
+
+    // `host` and `runner` default to the process-wide ones (defaultHostBinding,
+    // defaultParallelRunner) when null.
+    explicit SkinLayerManager(SkinHostBinding* host = nullptr, ParallelRunner* runner = nullptr);
+    ~SkinLayerManager();
+    SkinLayerManager(const SkinLayerManager&) = delete;
+    SkinLayerManager& operator=(const SkinLayerManager&) = delete;
+
+    SkinHostBinding* host() const { return host_; }
+    void setHost(SkinHostBinding* host) { host_ = host; }
+    ParallelRunner& runner() const { return runner_ ? *runner_ : defaultParallelRunner(); }
+    void setRunner(ParallelRunner* runner) { runner_ = runner; }
+
+    // ---- layer registry and tree ----
+    // A new unattached layer; id per the registry rule (-1 = next free id).
+    Layer* createLayer(int32_t requestedId = -1);
+    Layer* findLayer(uint32_t id) const;
+    // Takes a detached layer and its whole subtree out of the registry and hands
+    // over their ownership (the layer first). The root cannot be taken.
+    std::vector<std::unique_ptr<Layer>> takeSubtree(Layer* layer);
+    // Registers layers taken by takeSubtree again under their own ids.
+    void restoreSubtree(std::vector<std::unique_ptr<Layer>>&& taken);
+    void setCurrentLayer(Layer* layer);
+    void ensureCurrentLayer();
+    // Compact JSON array of every layer below the root, depth-first pre-order.
+    std::string writeLayerListJson() const;
+
+    // ---- host binding ----
+    void setInputMesh(const HostHandle& mesh);
+    void setSkinCluster(const HostHandle& cluster);
+    void setSelectionMesh(const HostHandle& mesh) { selectionMesh = mesh; }
+    void setVertexCount(uint32_t n);
+    bool isWeightBlended() const;
+    // Fills a new first layer from the skinCluster's current weights (when the
+    // root has no children yet and the add is not forced empty).
+    bool fillFirstLayer(Layer* layer, bool forceEmpty);
+
+    // ---- settings ----
+    void setInfluenceLimitPerVertex(uint32_t n);
+    void setPruneFilterThreshold(float threshold);
+    void setMirrorAxis(int32_t axis);
+    void setVertexTransferMode(int32_t mode);
+    void setMirrorWidth(double width);
+    void setInfluencesMapping(const std::vector<InfluencePair>& pairs);
+    void recomputeMirrorEffects();
+
+    // ---- mesh adjacency ----
+    const VertexNeighbours& adjacency(uint32_t vertex);
+    const MeshAdjacency& meshAdjacency();
+    // Drops the adjacency so it is rebuilt from the current input mesh.
+    void invalidateAdjacency();
+
+    // ---- updates ----
+    void markDirty(Layer* layer, uint32_t flags);
+    void markDirty(Layer* layer, const VertexSet& vertices);
+    void acquireUpdateLock() { ++updateLockDepth; }
+    void releaseUpdateLock();
+    // Runs the update cycle; returns at once when nothing is dirty.
+    void flush();
+
+private:
+    void markLayer(Layer* layer);
+    void prepareLayer(Layer* layer);
+    void composeChunk(const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags);
+    void composeLayer(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags);
+    void composeDqOnly(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count);
+    void collectInfluencesAtDirty(const VertexSet& dirty, std::set<uint32_t>& out) const;
+    void clearDirtyMarks(Layer* layer);
+    // Mirror effects plug in here: refresh mirrored buffers of dirty layers
+    // and grow the dirty set by the vertices they affect.
+    void applyMirrorEffectsPreStep();
+
+    SkinHostBinding* host_ = nullptr;
+    ParallelRunner* runner_ = nullptr;
+    MeshAdjacency adjacency_;
+};
+
+} // namespace velane

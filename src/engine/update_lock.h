@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/vertex_set.h"
+
+#include <cstdint>
+#include <set>
+
+namespace velane {
+
+class SkinLayerManager;
+
+// Per-manager dirty bookkeeping.
+struct UpdateTracker {
+    SkinLayerManager* manager = nullptr;
+    // Vertices to recompose at the next flush, with their change flags.
+    VertexSet dirty;
+    // Influence logical indices to write to the skinCluster.
+    std::set<uint32_t> influencesToWrite;
+    // true = "plug", false = "skinClusterFn".
+    bool skinClusterWriteMode = true;
+};
+
+// Holds the manager's update depth; the release of the outermost lock runs
+// the update cycle and then the after-update callback.
+class UpdateLock {
+public:
+    explicit UpdateLock(SkinLayerManager& manager);
+    // May throw what the update cycle throws, unless the scope is already
+    // being left by an exception (then the cycle's error is dropped).
+    ~UpdateLock() noexcept(false);
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+
+private:
+    SkinLayerManager& manager_;
+    int uncaught_;
+};
+
+} // namespace velane
