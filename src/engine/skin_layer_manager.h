@@ -65,7 +65,8 @@ public:
     SkinLayerManager(const SkinLayerManager&) = delete;
     SkinLayerManager& operator=(const SkinLayerManager&) = delete;
 
-    SkinHostBinding* host() const { return host_; }
+    // The manager's host binding, else the process-wide one (may be null).
+    SkinHostBinding* host() const { return host_ ? host_ : defaultHostBinding(); }
     void setHost(SkinHostBinding* host) { host_ = host; }
     ParallelRunner& runner() const { return runner_ ? *runner_ : defaultParallelRunner(); }
     void setRunner(ParallelRunner* runner) { runner_ = runner; }
@@ -74,8 +75,10 @@ public:
     // A new unattached layer; id per the registry rule (-1 = next free id).
     Layer* createLayer(int32_t requestedId = -1);
     Layer* findLayer(uint32_t id) const;
-    // Takes a detached layer and its whole subtree out of the registry and hands
-    // over their ownership (the layer first). The root cannot be taken.
+    // Detaches a layer (when attached), takes it and its whole subtree out of
+    // the registry and hands over their ownership (the layer first), so that
+    // no registered layer is left pointing into storage someone else owns.
+    // The root cannot be taken.
     std::vector<std::unique_ptr<Layer>> takeSubtree(Layer* layer);
     // Registers layers taken by takeSubtree again under their own ids.
     void restoreSubtree(std::vector<std::unique_ptr<Layer>>&& taken);
@@ -90,8 +93,10 @@ public:
     void setSelectionMesh(const HostHandle& mesh) { selectionMesh = mesh; }
     void setVertexCount(uint32_t n);
     bool isWeightBlended() const;
-    // Fills a new first layer from the skinCluster's current weights (when the
-    // root has no children yet and the add is not forced empty).
+    // Call before attaching a new layer: when the root has no children yet, the
+    // add is not forced empty and a skinCluster is bound, fills the layer from
+    // the skinCluster's current weights and blend weights and marks it dirty
+    // (flags 7). Returns whether it did.
     bool fillFirstLayer(Layer* layer, bool forceEmpty);
 
     // ---- settings ----

@@ -1,0 +1,324 @@
+#include "engine/skin_layer_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace velane {
+
+// ---------------------------------------------------------------- locks
+
+UpdateLock::UpdateLock(SkinLayerManager& manager)
+    : manager_(manager), uncaught_(std::uncaught_exceptions()) {
+    manager_.acquireUpdateLock();
+}
+
+UpdateLock::~UpdateLock() noexcept(false) {
+    if (std::uncaught_exceptions() > uncaught_) {
+        // Already unwinding: still run the cycle, but never throw a second error.
+        try {
+            manager_.releaseUpdateLock();
+        } catch (...) {
+        }
+        return;
+    }
+    manager_.releaseUpdateLock();
+}
+
+void SkinLayerManager::releaseUpdateLock() {
+    int32_t before = updateLockDepth--;
+    if (before != 1)
+        return;
+    flush();
+    if (afterUpdateCallback)
+        afterUpdateCallback(this);
+}
+
+// ---------------------------------------------------------------- dirty marks
+
+void SkinLayerManager::markLayer(Layer* layer) {
+    for (Layer* l = layer; l && !l->dirty; l = l->parent)
+        l->dirty = true;
+}
+
+void SkinLayerManager::markDirty(Layer* layer, uint32_t flags) {
+    VertexSet& dirty = updateTracker.dirty;
+    dirty.clear();
+    dirty.setRange(0, vertexCount);
+    dirty.flags |= flags;
+    markLayer(layer);
+}
+
+void SkinLayerManager::markDirty(Layer* layer, const VertexSet& vertices) {
+    updateTracker.dirty.unionWith(vertices);
+    markLayer(layer);
+}
+
+void SkinLayerManager::clearDirtyMarks(Layer* layer) {
+    if (!layer->dirty)
+        return;
+    layer->dirty = false;
+    for (Layer* child : layer->children)
+        clearDirtyMarks(child);
+}
+
+void SkinLayerManager::applyMirrorEffectsPreStep() {
+    // Mirror effects plug in here: for every dirty layer with an active effect
+    // (children before parents) the mirrored buffers are refreshed for the dirty
+    // vertices and the vertices they affect join the dirty set.
+}
+
+// ---------------------------------------------------------------- preparation
+
+void SkinLayerManager::prepareLayer(Layer* layer) {
+    LayerWeights& into = layer->weights;
+    for (Layer* child : layer->children) {
+        prepareLayer(child);
+        const LayerWeights& e = child->effectiveWeights();
+        if (into.columns < e.usedColumns())
+            into.resize(into.rows, e.usedColumns(), true);
+        for (int32_t influence : e.columnInfluences)
+            into.ensureColumn(influence);
+    }
+    for (Layer* child : layer->children) {
+        if (!child->enabled)
+            continue;
+        LayerWeights& e = child->effectiveWeights();
+        if (e.rows)
+            e.updateColumnTargets();
+    }
+}
+
+void SkinLayerManager::collectInfluencesAtDirty(const VertexSet& dirty, std::set<uint32_t>& out) const {
+    const LayerWeights& w = root->weights;
+    if (!w.hasData())
+        return;
+    const uint32_t used = w.usedColumns();
+    std::vector<char> found(used, 0);
+    uint32_t remaining = used;
+    const uint32_t n = dirty.count();
+    for (uint32_t p = 0; p < n && remaining; ++p) {
+        uint32_t v = dirty.at(p);
+        if (v >= w.rows)
+            continue;
+        const float* r = w.row(v);
+        for (uint32_t c = 0; c < used; ++c) {
+            if (!found[c] && r[c] >= 1e-6f) {
+                found[c] = 1;
+                --remaining;
+            }
+        }
+    }
+    for (uint32_t c = 0; c < used; ++c)
+        if (found[c])
+            out.insert(static_cast<uint32_t>(w.columnInfluences[c]));
+}
+
+// ---------------------------------------------------------------- composition
+
+namespace {
+
+inline float blendFactor(const Layer* child, const FloatArray* mask, uint32_t v) {
+    float alpha = child->opacity;
+    if (mask && v < mask->count)
+        alpha *= mask->data[v];
+    return alpha;
+}
+
+// Blends row v of `source` into its target with factor alpha. The source's
+// columnTargets must be current.
+inline void blendRow(const LayerWeights& source, LayerWeights& target, uint32_t v, float alpha) {
+    float b = target.rowSum(v);
+    bool targetEmpty = !(b > 1e-6f);
+    const float* src = source.row(v);
+    const uint32_t used = source.usedColumns();
+    const size_t offset = static_cast<size_t>(v) * target.columns;
+    float* const* dst = source.columnTargets.data();
+    if (targetEmpty) {
+        for (uint32_t j = 0; j < used; ++j)
+            dst[j][offset] = alpha * src[j];
+        return;
+    }
+    float s = source.rowSum(v);
+    float k = std::fma(-s, alpha, 1.0f) / b;
+    if (k < 1.0f)
+        target.scaleRow(v, k);
+    for (uint32_t j = 0; j < used; ++j)
+        dst[j][offset] = alpha * src[j] + dst[j][offset];
+}
+
+} // namespace
+
+void SkinLayerManager::composeDqOnly(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count) {
+    FloatArray& rootDq = root->dq;
+    for (Layer* child : layer->children) {
+        if (!child->enabled)
+            continue;
+        if (!child->children.empty()) {
+            composeDqOnly(child, dirty, first, count);
+            continue;
+        }
+        if (!child->dq.exists())
+            continue;
+        const FloatArray* mask = child->effectiveMask();
+        for (uint32_t p = first; p < first + count; ++p) {
+            uint32_t v = dirty.at(p);
+            if (v < child->dq.count)
+                rootDq.data[v] = std::fma(child->dq.data[v], blendFactor(child, mask, v), rootDq.data[v]);
+        }
+    }
+}
+
+void SkinLayerManager::composeLayer(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count,
+                                    uint32_t flags) {
+    if (!layer->dirty || layer->children.empty())
+        return;
+    const bool weightsPass = (flags & kWeightsPassMask) != 0;
+    const bool dqPass = (flags & kChangeDq) != 0;
+    LayerWeights& into = layer->weights;
+    const uint32_t end = first + count;
+
+    if (weightsPass && into.hasData())
+        for (uint32_t p = first; p < end; ++p)
+            into.zeroRow(dirty.at(p));
+
+    FloatArray& rootDq = root->dq;
+    for (Layer* child : layer->children) {
+        if (!child->enabled)
+            continue;
+        composeLayer(child, dirty, first, count, flags);
+        // A clean group keeps its weights composite, but its leaves' blend
+        // weights still have to reach the root's cleared dq entries.
+        if (dqPass && !child->dirty && !child->children.empty())
+            composeDqOnly(child, dirty, first, count);
+
+        const FloatArray* mask = child->effectiveMask();
+        const LayerWeights& e = child->effectiveWeights();
+        if (e.usedColumns() && weightsPass && e.rows && e.hasData()) {
+            for (uint32_t p = first; p < end; ++p) {
+                uint32_t v = dirty.at(p);
+                if (v < e.rows)
+                    blendRow(e, into, v, blendFactor(child, mask, v));
+            }
+        }
+        if (dqPass && child->children.empty() && child->dq.exists()) {
+            for (uint32_t p = first; p < end; ++p) {
+                uint32_t v = dirty.at(p);
+                if (v < child->dq.count)
+                    rootDq.data[v] = std::fma(child->dq.data[v], blendFactor(child, mask, v), rootDq.data[v]);
+            }
+        }
+    }
+
+    if (into.hasData())
+        for (uint32_t p = first; p < end; ++p)
+            into.capRow(dirty.at(p), 1.0f);
+}
+
+void SkinLayerManager::composeChunk(const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags) {
+    composeLayer(root, dirty, first, count, flags);
+    if (!(flags & kWeightsPassMask))
+        return;
+    LayerWeights& w = root->weights;
+    if (!w.hasData())
+        return;
+    const uint32_t end = first + count;
+    if (influenceLimitPerVertex != 0)
+        for (uint32_t p = first; p < end; ++p)
+            w.limitRow(dirty.at(p), influenceLimitPerVertex);
+    if (pruneFilterThreshold > 0.0f)
+        for (uint32_t p = first; p < end; ++p)
+            w.pruneRow(dirty.at(p), pruneFilterThreshold);
+    for (uint32_t p = first; p < end; ++p)
+        w.capRow(dirty.at(p), 1.0f);
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void SkinLayerManager::flush() {
+    VertexSet& dirty = updateTracker.dirty;
+    if (dirty.isEmpty())
+        return;
+
+    auto resetDirty = [&dirty]() {
+        dirty.clear();
+        dirty.flags = 0;
+    };
+
+    try {
+        applyMirrorEffectsPreStep();
+
+        // Vertices past the mesh (left over from a larger vertex count) are dropped.
+        if (dirty.isRange()) {
+            dirty.rangeEnd = std::min(dirty.rangeEnd, vertexCount);
+            if (dirty.rangeStart >= dirty.rangeEnd) {
+                resetDirty();
+                return;
+            }
+        } else {
+            for (auto it = dirty.members.begin(); it != dirty.members.end();) {
+                if (*it >= vertexCount) {
+                    it = dirty.members.erase(it);
+                    dirty.sortedValid = false;
+                } else {
+                    ++it;
+                }
+            }
+            if (dirty.members.empty()) {
+                resetDirty();
+                return;
+            }
+            dirty.sortedList();
+        }
+
+        const uint32_t flags = dirty.flags;
+        const bool weightsPass = (flags & kWeightsPassMask) != 0;
+        const bool dqPass = (flags & kChangeDq) != 0;
+        SkinHostBinding* h = host();
+        std::set<uint32_t>& influences = updateTracker.influencesToWrite;
+
+        const bool rootHadData = root->weights.hasData();
+        if (!rootHadData) {
+            influences.clear();
+            if (h && skinCluster)
+                for (uint32_t i : h->matrixLogicalIndices(skinCluster))
+                    influences.insert(i);
+        } else if (weightsPass) {
+            influences.clear();
+            collectInfluencesAtDirty(dirty, influences);
+        }
+
+        const uint32_t n = dirty.count();
+        if (dqPass) {
+            root->dq.grow(vertexCount, 0.0f);
+            for (uint32_t p = 0; p < n; ++p)
+                root->dq.data[dirty.at(p)] = 0.0f;
+        }
+
+        prepareLayer(root);
+
+        parallelForChunks(runner(), n, [this, &dirty, flags](uint32_t first, uint32_t count) {
+            composeChunk(dirty, first, count, flags);
+        });
+
+        clearDirtyMarks(root);
+
+        if (weightsPass) {
+            if (rootHadData)
+                collectInfluencesAtDirty(dirty, influences);
+            if (h && skinCluster)
+                h->writeWeights(*this, dirty, std::vector<uint32_t>(influences.begin(), influences.end()),
+                                root->weights);
+        }
+        if (dqPass && h && skinCluster && root->dq.exists())
+            h->writeBlendWeights(*this, dirty, root->dq);
+
+        displayState.recolour.unionWith(dirty);
+    } catch (...) {
+        resetDirty();
+        throw;
+    }
+    resetDirty();
+}
+
+} // namespace velane
