@@ -1,10 +1,14 @@
 #include "host/layer_data_format.h"
 
+#include "engine/skin_layer_manager.h"
+
 #include <snappy.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 namespace velane {
 namespace layerdata {
@@ -17,32 +21,29 @@ float narrowToFloat(double d) {
 
 // ---------------------------------------------------------------------------
 
-void ByteWriter::int32(int32_t v) {
-    const std::size_t at = out_.size();
-    out_.resize(at + 4);
-    storeU32(out_.data() + at, static_cast<uint32_t>(v));
+char* ByteWriter::take(std::size_t n) {
+    if (remaining() < n) throw std::logic_error("layer data writer: buffer too small");
+    char* p = cur_;
+    cur_ += n;
+    return p;
 }
 
-void ByteWriter::float64(double v) {
-    const std::size_t at = out_.size();
-    out_.resize(at + 8);
-    storeDouble(out_.data() + at, v);
+void ByteWriter::int32(int32_t v) { storeU32(take(4), static_cast<uint32_t>(v)); }
+
+void ByteWriter::float64(double v) { storeDouble(take(8), v); }
+
+void ByteWriter::byte(uint8_t v) { *take(1) = static_cast<char>(v); }
+
+void ByteWriter::bytes(const char* data, std::size_t size) {
+    if (size > 0) std::memcpy(take(size), data, size);
 }
-
-void ByteWriter::byte(uint8_t v) { out_.push_back(static_cast<char>(v)); }
-
-void ByteWriter::bytes(const char* data, std::size_t size) { out_.insert(out_.end(), data, data + size); }
 
 void ByteWriter::string(const std::string& s) {
     int32(static_cast<int32_t>(s.size()));
     bytes(s.data(), s.size());
 }
 
-char* ByteWriter::reserveDoubles(std::size_t count) {
-    const std::size_t at = out_.size();
-    out_.resize(at + 8 * count);
-    return out_.data() + at;
-}
+char* ByteWriter::skipDoubles(std::size_t count) { return take(8 * count); }
 
 bool ByteReader::int32(int32_t& v) {
     if (remaining() < 4) return false;
@@ -322,6 +323,253 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
             !readPairs(in, out.influencesMapping))
             return kTruncated;
     }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Writing a manager.
+
+namespace {
+
+// What a layer record will hold: the columns of a leaf layer that have at least
+// one weight that is not less than or equal to 0, in order of creation.
+struct LayerPlan {
+    const Layer* layer = nullptr;
+    std::vector<uint32_t> columns;
+};
+
+std::vector<uint32_t> columnsToSave(const LayerWeights& weights) {
+    const uint32_t used = weights.usedColumns();
+    std::vector<uint32_t> kept;
+    if (weights.data == nullptr || used == 0) return kept;
+    std::vector<char> keep(used, 0);
+    uint32_t found = 0;
+    for (uint32_t v = 0; v < weights.rows && found < used; ++v) {
+        const float* row = weights.row(v);
+        for (uint32_t c = 0; c < used; ++c) {
+            if (!keep[c] && !(row[c] <= 0.0f)) {
+                keep[c] = 1;
+                ++found;
+            }
+        }
+    }
+    for (uint32_t c = 0; c < used; ++c)
+        if (keep[c]) kept.push_back(c);
+    return kept;
+}
+
+void planLayers(const Layer& parent, std::vector<LayerPlan>& plans) {
+    for (const Layer* child : parent.children) {
+        LayerPlan plan;
+        plan.layer = child;
+        if (child->children.empty()) plan.columns = columnsToSave(child->weights);
+        plans.push_back(std::move(plan));
+        planLayers(*child, plans);
+    }
+}
+
+std::size_t arrayBytes(const FloatArray& a) { return 4 + (a.exists() ? 8 * std::size_t(a.count) : 0); }
+
+std::size_t streamSize(const SkinLayerManager& manager, const std::vector<LayerPlan>& plans) {
+    std::size_t size = 4 + 4;  // vertex count, root child count
+    for (const LayerPlan& plan : plans) {
+        const Layer& layer = *plan.layer;
+        size += 4 + layer.name.size() + 4 + 8 + arrayBytes(layer.mask) + arrayBytes(layer.dq);
+        size += 8 + plan.columns.size() * (4 + 8 * std::size_t(layer.weights.rows));
+        size += 3 + 4;
+    }
+    const MirrorSettings& mirror = manager.mirrorSettings;
+    size += 4 + 8 * mirror.mirrorInfluenceMap.size() + 4 + 8;
+    size += 8 + 4 + axisToText(mirror.axis).size() + 4 + transferModeToText(mirror.vertexTransferMode).size();
+    size += 4 + 8 * mirror.influencesMapping.size();
+    return size;
+}
+
+void writeArray(ByteWriter& out, const FloatArray& a) {
+    if (!a.exists()) {
+        out.int32(0);
+        return;
+    }
+    out.int32(static_cast<int32_t>(a.count));
+    char* p = out.skipDoubles(a.count);
+    for (uint32_t i = 0; i < a.count; ++i) storeDouble(p + 8 * std::size_t(i), a.data[i]);
+}
+
+void writeWeights(ByteWriter& out, const LayerPlan& plan) {
+    const LayerWeights& weights = plan.layer->weights;
+    const uint32_t rows = plan.layer->children.empty() ? weights.rows : 0;
+    const std::size_t k = plan.columns.size();
+    out.int32(static_cast<int32_t>(rows));
+    out.int32(static_cast<int32_t>(k));
+    if (k == 0) return;
+    // The stream is column-major and the matrix row-major: lay out every column's
+    // slot first, then fill all of them in one pass over the rows.
+    std::vector<char*> slots(k);
+    for (std::size_t j = 0; j < k; ++j) {
+        out.int32(weights.columnInfluences[plan.columns[j]]);
+        slots[j] = out.skipDoubles(rows);
+    }
+    for (uint32_t v = 0; v < rows; ++v) {
+        const float* row = weights.row(v);
+        const std::size_t at = 8 * std::size_t(v);
+        for (std::size_t j = 0; j < k; ++j) storeDouble(slots[j] + at, row[plan.columns[j]]);
+    }
+}
+
+void writeLayers(ByteWriter& out, const std::vector<LayerPlan>& plans, std::size_t& next) {
+    const LayerPlan& plan = plans[next++];
+    const Layer& layer = *plan.layer;
+    out.string(layer.name);
+    out.int32(layer.enabled ? 1 : 0);
+    out.float64(layer.opacity);
+    writeArray(out, layer.mask);
+    writeArray(out, layer.dq);
+    writeWeights(out, plan);
+    out.byte(layer.effects.config.mirrorWeights ? 1 : 0);
+    out.byte(layer.effects.config.mirrorMask ? 1 : 0);
+    out.byte(layer.effects.config.mirrorDq ? 1 : 0);
+    out.int32(static_cast<int32_t>(layer.children.size()));
+    for (std::size_t i = 0; i < layer.children.size(); ++i) writeLayers(out, plans, next);
+}
+
+// Serialises into `data`, which holds exactly streamSize() bytes.
+void writeStream(const SkinLayerManager& manager, const std::vector<LayerPlan>& plans, char* data, std::size_t size) {
+    ByteWriter out(data, size);
+    out.int32(static_cast<int32_t>(manager.vertexCount));
+    out.int32(static_cast<int32_t>(manager.root->children.size()));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < manager.root->children.size(); ++i) writeLayers(out, plans, next);
+
+    const MirrorSettings& mirror = manager.mirrorSettings;
+    out.int32(static_cast<int32_t>(mirror.mirrorInfluenceMap.size()));
+    for (const auto& [source, mapped] : mirror.mirrorInfluenceMap) {
+        out.int32(source);
+        out.int32(mapped);
+    }
+    out.int32(static_cast<int32_t>(manager.influenceLimitPerVertex));
+    out.float64(manager.pruneFilterThreshold);
+
+    out.float64(mirror.mirrorWidth);
+    out.string(axisToText(mirror.axis));
+    out.string(transferModeToText(mirror.vertexTransferMode));
+    out.int32(static_cast<int32_t>(mirror.influencesMapping.size()));
+    for (const InfluencePair& pair : mirror.influencesMapping) {
+        out.int32(pair.source);
+        out.int32(pair.destination);
+    }
+    if (out.remaining() != 0) throw std::logic_error("layer data writer: size mismatch");
+}
+
+}  // namespace
+
+Bytes writeRawStream(const SkinLayerManager& manager) {
+    std::vector<LayerPlan> plans;
+    planLayers(*manager.root, plans);
+    Bytes raw(streamSize(manager, plans));
+    writeStream(manager, plans, raw.data(), raw.size());
+    return raw;
+}
+
+Bytes writePayload(const SkinLayerManager& manager) {
+    std::vector<LayerPlan> plans;
+    planLayers(*manager.root, plans);
+    const std::size_t size = streamSize(manager, plans);
+    // Left uninitialised: every byte is written before it is compressed.
+    std::unique_ptr<char[]> raw(new char[size]);
+    writeStream(manager, plans, raw.get(), size);
+    return compress(raw.get(), size);
+}
+
+// ---------------------------------------------------------------------------
+// Loading into a manager.
+
+namespace {
+
+void fillArray(FloatArray& array, const StoredDoubles& stored) {
+    if (stored.count == 0) return;
+    array.grow(stored.count, 0.0f);
+    for (uint32_t i = 0; i < stored.count; ++i) array.data[i] = narrowToFloat(stored.at(i));
+}
+
+void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns, uint32_t rows) {
+    const std::size_t k = columns.size();
+    weights.resize(rows, static_cast<uint32_t>(k), false);
+    std::vector<int32_t> target(k);
+    for (std::size_t j = 0; j < k; ++j) target[j] = weights.ensureColumn(columns[j].influence);
+    const std::size_t stride = weights.columns;
+    for (uint32_t v = 0; v < rows; ++v) {
+        float* row = weights.data + stride * v;
+        // Later columns for a repeated influence overwrite earlier ones.
+        for (std::size_t j = 0; j < k; ++j) row[target[j]] = narrowToFloat(columns[j].values.at(v));
+    }
+}
+
+}  // namespace
+
+void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
+    manager.setVertexCount(stack.vertexCount);
+
+    std::vector<Layer*> created;
+    created.reserve(stack.layers.size());
+    for (const StoredLayer& stored : stack.layers) {
+        Layer* parent = stored.parent < 0 ? manager.root : created[static_cast<std::size_t>(stored.parent)];
+        Layer* layer = manager.createLayer(-1);
+        created.push_back(layer);
+        layer->setParent(parent, -1);
+        layer->name = stored.name;
+        layer->enabled = stored.enabled;
+        layer->opacity = narrowToFloat(stored.opacity);
+        fillArray(layer->mask, stored.mask);
+        fillArray(layer->dq, stored.dq);
+        if (!stored.columns.empty()) fillWeights(layer->weights, stored.columns, stack.vertexCount);
+        if (stored.hasEffects) {
+            layer->effects.config.mirrorWeights = stored.mirrorWeights;
+            layer->effects.config.mirrorMask = stored.mirrorMask;
+            layer->effects.config.mirrorDq = stored.mirrorDq;
+        }
+    }
+
+    MirrorSettings& mirror = manager.mirrorSettings;
+    mirror.mirrorInfluenceMap.clear();
+    for (const auto& [source, mapped] : stack.mirrorInfluenceMap) mirror.mirrorInfluenceMap[source] = mapped;
+
+    manager.setInfluenceLimitPerVertex(static_cast<uint32_t>(stack.influenceLimitPerVertex));
+    manager.setPruneFilterThreshold(narrowToFloat(stack.pruneFilterThreshold));
+
+    if (stack.hasMirrorSettings) {
+        const int32_t axis = axisFromText(stack.axis);
+        const int32_t mode = transferModeFromText(stack.vertexTransferMode);
+        // A cached vertex mapping describes the previous axis and mode only.
+        if (axis != mirror.axis || mode != mirror.vertexTransferMode) mirror.mirrorMapping.clear();
+        mirror.mirrorWidth = stack.mirrorWidth;
+        mirror.axis = axis;
+        mirror.vertexTransferMode = mode;
+        for (const auto& [source, destination] : stack.influencesMapping)
+            mirror.influencesMapping.push_back(InfluencePair{source, destination});
+    }
+
+    // A manager that is already bound gets no other chance to build the mirrored
+    // buffers of the layers just loaded; an unbound one builds them when it binds.
+    if (manager.skinCluster) manager.recomputeMirrorEffects();
+}
+
+std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager) {
+    if (version < kOldestReadableVersion || version > kNewestReadableVersion)
+        return "Velane: unsupported skin layer data version " + std::to_string(version);
+    Bytes raw;
+    if (version >= kFirstCompressedVersion) {
+        switch (uncompress(data, size, raw)) {
+            case UncompressResult::BadLength: return "failed to uncompress skin data (1)";
+            case UncompressResult::BadData: return "failed to uncompress skin data (2)";
+            case UncompressResult::Ok: break;
+        }
+        data = raw.data();
+        size = raw.size();
+    }
+    StoredStack stack;
+    std::string error = parseRawStream(version, data, size, stack);
+    if (!error.empty()) return error;
+    applyStoredStack(stack, manager);
     return {};
 }
 

@@ -85,20 +85,24 @@ inline double loadDouble(const char* p) {
 // (they become infinities, as an IEEE conversion would give).
 float narrowToFloat(double d);
 
-// Appends little-endian values to a byte buffer.
+// Writes little-endian values into a buffer sized in advance. Writing past its end
+// is a programming error and throws std::logic_error.
 class ByteWriter {
 public:
-    explicit ByteWriter(Bytes& out) : out_(out) {}
+    ByteWriter(char* data, std::size_t size) : cur_(data), end_(data + size) {}
     void int32(int32_t v);
     void float64(double v);
     void byte(uint8_t v);
     void bytes(const char* data, std::size_t size);
     void string(const std::string& s);  // int32 length, then the bytes
-    // Reserves room for `count` doubles and returns where to store them.
-    char* reserveDoubles(std::size_t count);
+    // Room for `count` doubles; returns where to store them.
+    char* skipDoubles(std::size_t count);
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - cur_); }
 
 private:
-    Bytes& out_;
+    char* take(std::size_t n);
+    char* cur_;
+    char* end_;
 };
 
 // Reads little-endian values from a byte range and never reads past its end: every
@@ -190,6 +194,28 @@ int32_t axisFromText(const std::string& text);
 std::string axisToText(int32_t axis);
 int32_t transferModeFromText(const std::string& text);
 std::string transferModeToText(int32_t mode);
+
+// ---------------------------------------------------------------------------
+// A manager's layer stack as a raw stream, and back.
+
+// The uncompressed raw stream of the manager's vertex count, layer tree and
+// settings, in the layout of the written version.
+Bytes writeRawStream(const SkinLayerManager& manager);
+
+// The payload of a written value: the raw stream compressed with snappy.
+Bytes writePayload(const SkinLayerManager& manager);
+
+// Adds a parsed stack to a manager: sets its vertex count, appends the saved layers
+// under its root (each takes the manager's next free id, in depth-first order),
+// replaces its mirror influence map, sets the influence limit and prune threshold,
+// and from version 12 on the mirror settings, appending the influence pairs.
+void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager);
+
+// Decodes a payload of the given version into the manager: uncompresses version
+// 14, parses, and only when the whole payload is sound applies it. Returns an
+// empty string on success; otherwise the error to show, and the manager is left
+// as it was.
+std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager);
 
 // ---------------------------------------------------------------------------
 // Snappy framing of version 14 payloads.

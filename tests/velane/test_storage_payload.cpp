@@ -1,0 +1,425 @@
+// Saving a manager's layer stack into the raw stream and loading every readable
+// version back, including damaged payloads.
+#include "host/layer_data_format.h"
+
+#include "engine/skin_layer_manager.h"
+#include "test_storage_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <snappy.h>
+
+#include <string>
+#include <vector>
+
+using namespace velane;
+using namespace velane::layerdata;
+using storagetest::LayerSpec;
+using storagetest::StackSpec;
+
+namespace {
+
+// Three vertices; a leaf, a group (stored enabled = 2) with two children.
+StackSpec sampleStack() {
+    StackSpec s;
+    s.vertexCount = 3;
+
+    LayerSpec base;
+    base.name = "Base";
+    base.opacity = 0.75;
+    base.mask = {1.0, 0.25, 0.0};
+    base.rows = 3;
+    base.columns = {{4, {1.0, 0.5, 0.0}}, {0, {0.0, 0.5, 1.0}}};
+    base.effects = {1, 0, 1};
+
+    LayerSpec childA;
+    childA.name = "Child A";
+    childA.dq = {0.5, 0.125, 1.0};
+    childA.rows = 3;
+    childA.columns = {{7, {0.25, 0.375, 0.5}}};
+    childA.effects = {0, 1, 0};
+
+    LayerSpec childB;
+    childB.name = "Child B";
+    childB.enabled = 0;
+    childB.opacity = 0.5;
+    childB.rows = 3;  // a leaf without columns still states its rows
+
+    LayerSpec group;
+    group.name = "Group";
+    group.enabled = 2;
+    group.children = {childA, childB};
+
+    s.layers = {base, group};
+    s.mirrorInfluenceMap = {{1, 2}, {3, 4}};
+    s.influenceLimit = 4;
+    s.pruneThreshold = 0.125;
+    s.mirrorWidth = 0.25;
+    s.axis = "z";
+    s.transferMode = "vertexId";
+    s.influencesMapping = {{0, 1}, {2, 3}};
+    return s;
+}
+
+std::vector<const Layer*> depthFirst(const Layer& parent) {
+    std::vector<const Layer*> out;
+    for (const Layer* child : parent.children) {
+        out.push_back(child);
+        for (const Layer* below : depthFirst(*child)) out.push_back(below);
+    }
+    return out;
+}
+
+std::string load(int32_t version, const std::vector<char>& bytes, SkinLayerManager& manager) {
+    return decodePayload(version, bytes.data(), bytes.size(), manager);
+}
+
+std::vector<float> column(const Layer& layer, int32_t influence) {
+    std::vector<float> out;
+    for (uint32_t v = 0; v < layer.weights.rows; ++v) out.push_back(layer.weights.value(v, influence));
+    return out;
+}
+
+std::vector<float> values(const FloatArray& a) { return std::vector<float>(a.data, a.data + a.count); }
+
+}  // namespace
+
+TEST(StoragePayload, EveryReadableVersionLoadsItsFields) {
+    for (int version : {10, 11, 12, 13, 14}) {
+        SCOPED_TRACE(version);
+        SkinLayerManager manager;
+        ASSERT_EQ(load(version, storagetest::payload(version, sampleStack()), manager), "");
+
+        EXPECT_EQ(manager.vertexCount, 3u);
+        const std::vector<const Layer*> layers = depthFirst(*manager.root);
+        ASSERT_EQ(layers.size(), 4u);
+        const Layer& base = *layers[0];
+        const Layer& group = *layers[1];
+        const Layer& childA = *layers[2];
+        const Layer& childB = *layers[3];
+        EXPECT_EQ(base.name, "Base");
+        EXPECT_EQ(group.name, "Group");
+        ASSERT_EQ(group.children.size(), 2u);
+        EXPECT_EQ(group.children[0], &childA);
+        EXPECT_EQ(group.children[1], &childB);
+        EXPECT_EQ(childA.parent, &group);
+
+        EXPECT_TRUE(base.enabled);
+        EXPECT_FALSE(group.enabled);  // stored 2: only 1 means enabled
+        EXPECT_FALSE(childB.enabled);
+        EXPECT_EQ(base.opacity, 0.75f);
+        EXPECT_EQ(childB.opacity, 0.5f);
+
+        EXPECT_EQ(base.weights.columnInfluences, (std::vector<int32_t>{4, 0}));
+        EXPECT_EQ(column(base, 4), (std::vector<float>{1.0f, 0.5f, 0.0f}));
+        EXPECT_EQ(column(base, 0), (std::vector<float>{0.0f, 0.5f, 1.0f}));
+        EXPECT_EQ(column(childA, 7), (std::vector<float>{0.25f, 0.375f, 0.5f}));
+        EXPECT_EQ(group.weights.usedColumns(), 0u);
+        EXPECT_EQ(childB.weights.usedColumns(), 0u);
+
+        ASSERT_TRUE(base.mask.exists());
+        EXPECT_EQ(values(base.mask), (std::vector<float>{1.0f, 0.25f, 0.0f}));
+        EXPECT_FALSE(base.dq.exists());
+        ASSERT_TRUE(childA.dq.exists());
+        EXPECT_EQ(values(childA.dq), (std::vector<float>{0.5f, 0.125f, 1.0f}));
+        EXPECT_FALSE(childA.mask.exists());
+
+        const bool effects = version >= 11;
+        EXPECT_EQ(base.effects.config.mirrorWeights, effects);
+        EXPECT_FALSE(base.effects.config.mirrorMask);
+        EXPECT_EQ(base.effects.config.mirrorDq, effects);
+        EXPECT_EQ(childA.effects.config.mirrorMask, effects);
+
+        EXPECT_EQ(manager.mirrorSettings.mirrorInfluenceMap, (std::map<int32_t, int32_t>{{1, 2}, {3, 4}}));
+        EXPECT_EQ(manager.influenceLimitPerVertex, 4u);
+        EXPECT_EQ(manager.pruneFilterThreshold, 0.125f);
+
+        const MirrorSettings& mirror = manager.mirrorSettings;
+        if (version >= 12) {
+            EXPECT_EQ(mirror.mirrorWidth, 0.25);
+            EXPECT_EQ(mirror.axis, 2);
+            EXPECT_EQ(mirror.vertexTransferMode, 2);
+            ASSERT_EQ(mirror.influencesMapping.size(), 2u);
+            EXPECT_EQ(mirror.influencesMapping[1].source, 2);
+            EXPECT_EQ(mirror.influencesMapping[1].destination, 3);
+        } else {
+            EXPECT_EQ(mirror.mirrorWidth, 0.1);
+            EXPECT_EQ(mirror.axis, 0);
+            EXPECT_EQ(mirror.vertexTransferMode, 0);
+            EXPECT_TRUE(mirror.influencesMapping.empty());
+        }
+    }
+}
+
+TEST(StoragePayload, WriterProducesTheDocumentedLayout) {
+    // Load a stack, save it again: the raw stream is byte for byte the one built
+    // from the layout (the sample stores only canonical values, except enabled = 2,
+    // which is saved back as 0).
+    StackSpec spec = sampleStack();
+    SkinLayerManager manager;
+    ASSERT_EQ(load(14, storagetest::payload(14, spec), manager), "");
+    spec.layers[1].enabled = 0;
+    EXPECT_EQ(writeRawStream(manager), storagetest::rawStream(14, spec));
+
+    // The compressed payload is snappy's block of that stream.
+    const Bytes payload = writePayload(manager);
+    std::string raw;
+    ASSERT_TRUE(snappy::Uncompress(payload.data(), payload.size(), &raw));
+    EXPECT_EQ(Bytes(raw.begin(), raw.end()), storagetest::rawStream(14, spec));
+}
+
+TEST(StoragePayload, OnlyLeafColumnsWithAPositiveWeightAreSaved) {
+    SkinLayerManager manager;
+    manager.setVertexCount(2);
+    Layer* group = manager.createLayer();
+    group->setParent(manager.root, -1);
+    Layer* leaf = manager.createLayer();
+    leaf->setParent(group, -1);
+    // Columns in creation order 7 (all zero), 2 (negative), 5 (one positive), 3.
+    const std::vector<std::pair<int32_t, std::vector<float>>> columns = {
+        {7, {0.0f, 0.0f}}, {2, {-0.5f, 0.0f}}, {5, {0.0f, 0.25f}}, {3, {1.0f, 0.75f}}};
+    for (const auto& [influence, vals] : columns) {
+        const int32_t c = leaf->weights.ensureColumn(influence);
+        for (uint32_t v = 0; v < 2; ++v) leaf->weights.row(v)[c] = vals[v];
+    }
+    // The group's matrix holds composed weights, which are never saved.
+    group->weights.ensureColumn(3);
+    group->weights.row(0)[0] = 1.0f;
+
+    StackSpec expected;
+    expected.vertexCount = 2;
+    LayerSpec leafSpec;
+    leafSpec.name = "<untitled>";
+    leafSpec.rows = 2;
+    leafSpec.columns = {{5, {0.0, 0.25}}, {3, {1.0, 0.75}}};
+    LayerSpec groupSpec;
+    groupSpec.name = "<untitled>";
+    groupSpec.children = {leafSpec};
+    expected.layers = {groupSpec};
+    EXPECT_EQ(writeRawStream(manager), storagetest::rawStream(14, expected));
+
+    SkinLayerManager reloaded;
+    ASSERT_EQ(load(14, writePayload(manager), reloaded), "");
+    const Layer& leafBack = *reloaded.root->children[0]->children[0];
+    EXPECT_EQ(leafBack.weights.columnInfluences, (std::vector<int32_t>{5, 3}));
+    EXPECT_EQ(leafBack.weights.columnOf(7), -1);
+    EXPECT_EQ(reloaded.root->children[0]->weights.usedColumns(), 0u);
+}
+
+TEST(StoragePayload, LoadingRenumbersLayersAndAddsToWhatIsThere) {
+    SkinLayerManager saved;
+    ASSERT_EQ(load(14, storagetest::payload(14, sampleStack()), saved), "");
+    const Bytes payload = writePayload(saved);
+
+    // A fresh manager numbers the loaded layers 1, 2, ... in depth-first order.
+    SkinLayerManager fresh;
+    ASSERT_EQ(load(14, payload, fresh), "");
+    std::vector<uint32_t> ids;
+    for (const Layer* l : depthFirst(*fresh.root)) ids.push_back(l->id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4}));
+
+    // A manager with layers of its own keeps them; the loaded ones follow.
+    SkinLayerManager busy;
+    busy.setVertexCount(3);
+    Layer* own = busy.createLayer(6);
+    own->setParent(busy.root, -1);
+    busy.mirrorSettings.influencesMapping.push_back(InfluencePair{8, 9});
+    ASSERT_EQ(load(14, payload, busy), "");
+    ASSERT_EQ(busy.root->children.size(), 3u);
+    EXPECT_EQ(busy.root->children[0], own);
+    ids.clear();
+    for (const Layer* l : depthFirst(*busy.root)) ids.push_back(l->id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{6, 7, 8, 9, 10}));
+    ASSERT_EQ(busy.mirrorSettings.influencesMapping.size(), 3u);
+    EXPECT_EQ(busy.mirrorSettings.influencesMapping[0].source, 8);
+}
+
+TEST(StoragePayload, MirrorSettingsTextsInBothDirections) {
+    // Stored axis / mode text -> value in memory -> text saved again.
+    struct Case {
+        std::string axis;
+        int32_t axisValue;
+        std::string axisSaved;
+        std::string mode;
+        int32_t modeValue;
+        std::string modeSaved;
+    };
+    const std::vector<Case> cases = {
+        {"x", 0, "x", "closestPoint", 0, "closestPoint"},
+        {"y", 1, "y", "uvSpace", 1, "uvSpace"},
+        {"undefined", 3, "undefined", "vertexId", 2, "vertexId"},
+        {"w", 3, "undefined", "", 0, "closestPoint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis + "/" + c.mode);
+        StackSpec spec;
+        spec.axis = c.axis;
+        spec.transferMode = c.mode;
+        SkinLayerManager manager;
+        ASSERT_EQ(load(13, storagetest::payload(13, spec), manager), "");
+        EXPECT_EQ(manager.mirrorSettings.axis, c.axisValue);
+        EXPECT_EQ(manager.mirrorSettings.vertexTransferMode, c.modeValue);
+        spec.axis = c.axisSaved;
+        spec.transferMode = c.modeSaved;
+        EXPECT_EQ(writeRawStream(manager), storagetest::rawStream(14, spec));
+    }
+    // A transfer mode outside 0..2 in memory is saved as an empty string.
+    SkinLayerManager manager;
+    manager.mirrorSettings.vertexTransferMode = 7;
+    StackSpec spec;
+    spec.transferMode = "";
+    EXPECT_EQ(writeRawStream(manager), storagetest::rawStream(14, spec));
+}
+
+TEST(StoragePayload, RepeatedMirrorMapSourceKeepsTheLastValue) {
+    StackSpec spec;
+    spec.mirrorInfluenceMap = {{1, 2}, {3, 4}, {1, 5}};
+    SkinLayerManager manager;
+    manager.mirrorSettings.mirrorInfluenceMap = {{9, 9}};  // replaced, not merged
+    ASSERT_EQ(load(12, storagetest::payload(12, spec), manager), "");
+    EXPECT_EQ(manager.mirrorSettings.mirrorInfluenceMap, (std::map<int32_t, int32_t>{{1, 5}, {3, 4}}));
+}
+
+// ---------------------------------------------------------------------------
+// Damaged payloads.
+
+namespace {
+
+// A manager with one layer of its own, to see that a refused load leaves it alone.
+struct Target {
+    SkinLayerManager manager;
+    Layer* own = nullptr;
+    Target() {
+        manager.setVertexCount(5);
+        own = manager.createLayer();
+        own->setParent(manager.root, -1);
+        manager.mirrorSettings.mirrorInfluenceMap = {{1, 1}};
+        manager.influenceLimitPerVertex = 2;
+    }
+    void expectUnchanged() const {
+        EXPECT_EQ(manager.vertexCount, 5u);
+        EXPECT_EQ(manager.layers.size(), 2u);
+        ASSERT_EQ(manager.root->children.size(), 1u);
+        EXPECT_EQ(manager.root->children[0], own);
+        EXPECT_EQ(manager.mirrorSettings.mirrorInfluenceMap, (std::map<int32_t, int32_t>{{1, 1}}));
+        EXPECT_EQ(manager.influenceLimitPerVertex, 2u);
+        EXPECT_EQ(manager.nextLayerId, 2);
+    }
+};
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+TEST(StoragePayloadDamage, CorruptSnappyBlocks) {
+    const std::vector<char> good = storagetest::payload(14, sampleStack());
+    std::vector<char> badBody = good;
+    // Keep the length varint, make the first element a copy: there is nothing yet
+    // to copy from.
+    std::size_t tag = 0;
+    while (static_cast<unsigned char>(good[tag]) & 0x80) ++tag;
+    ++tag;
+    badBody[tag] = static_cast<char>(0x05);
+    const std::vector<std::pair<std::vector<char>, std::string>> cases = {
+        {std::vector<char>(10, static_cast<char>(0xFF)), "failed to uncompress skin data (1)"},
+        {badBody, "failed to uncompress skin data (2)"},
+        // Claims 2^31 bytes from a handful: refused without allocating them.
+        {{static_cast<char>(0x80), static_cast<char>(0x80), static_cast<char>(0x80), static_cast<char>(0x80), 0x08, 0,
+          0},
+         "failed to uncompress skin data (2)"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        Target t;
+        EXPECT_EQ(load(14, bytes, t.manager), message);
+        t.expectUnchanged();
+    }
+}
+
+TEST(StoragePayloadDamage, EveryTruncationIsRefused) {
+    // Each prefix is copied into a buffer of exactly its size, so that the address
+    // sanitizer build catches any read past the end.
+    for (int version : {10, 11, 13, 14}) {
+        SCOPED_TRACE(version);
+        const std::vector<char> full = storagetest::payload(version, sampleStack());
+        for (std::size_t n = 0; n < full.size(); ++n) {
+            const std::vector<char> prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+            Target t;
+            const std::string error = load(version, prefix, t.manager);
+            EXPECT_FALSE(error.empty()) << "prefix " << n;
+            if (version < 14) {
+                EXPECT_TRUE(startsWith(error, "Velane: ")) << error;
+            }
+            t.expectUnchanged();
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
+    using storagetest::StreamBuilder;
+    auto withLayer = [](const LayerSpec& layer, int32_t vertexCount) {
+        StackSpec s;
+        s.vertexCount = vertexCount;
+        s.layers = {layer};
+        return storagetest::rawStream(13, s);
+    };
+    LayerSpec rowsMismatch;
+    rowsMismatch.rows = 2;
+    rowsMismatch.columns = {{0, {1.0, 1.0}}};
+    LayerSpec shortMask;
+    shortMask.mask = {1.0, 1.0};
+    LayerSpec negativeInfluence;
+    negativeInfluence.rows = 3;
+    negativeInfluence.columns = {{-1, {1.0, 1.0, 1.0}}};
+    LayerSpec hugeInfluence;
+    hugeInfluence.rows = 3;
+    hugeInfluence.columns = {{0x7FFFFFFF, {1.0, 1.0, 1.0}}};
+
+    // A name length beyond the data, negative counts, a child count the data cannot hold.
+    StreamBuilder longName;
+    longName.i32(3).i32(1).i32(1000).i32(0);
+    StreamBuilder negativeVertices;
+    negativeVertices.i32(-3).i32(0).i32(0).i32(0).f64(0).f64(0.1).str("x").str("").i32(0);
+    StreamBuilder negativeMask;
+    negativeMask.i32(3).i32(1).str("a").i32(1).f64(1).i32(-1).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(0);
+    StreamBuilder manyChildren;
+    manyChildren.i32(3).i32(0x7FFFFFFF).str("a").i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(0);
+    StreamBuilder hugeColumnCount;
+    hugeColumnCount.i32(3).i32(1).str("a").i32(1).f64(1).i32(0).i32(0).i32(3).i32(0x7FFFFFFF).i32(0).f64(1);
+
+    const std::vector<std::pair<std::string, std::vector<char>>> cases = {
+        {"rows differ from the vertex count", withLayer(rowsMismatch, 3)},
+        {"mask shorter than the vertex count", withLayer(shortMask, 3)},
+        {"negative influence", withLayer(negativeInfluence, 3)},
+        {"absurd influence index", withLayer(hugeInfluence, 3)},
+        {"name length beyond the data", longName.bytes},
+        {"negative vertex count", negativeVertices.bytes},
+        {"negative mask count", negativeMask.bytes},
+        {"child count beyond the data", manyChildren.bytes},
+        {"column count beyond the data", hugeColumnCount.bytes},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        Target t;
+        const std::string error = load(13, bytes, t.manager);
+        EXPECT_TRUE(startsWith(error, "Velane: ")) << error;
+        t.expectUnchanged();
+    }
+    // The row mismatch names the layer and both counts.
+    Target t;
+    EXPECT_EQ(load(13, withLayer(rowsMismatch, 3), t.manager),
+              "Velane: skin layer data is corrupt: weights of layer \"layer\" have 2 rows for 3 vertices");
+}
+
+TEST(StoragePayloadDamage, ParserHandlesDeepNestingWithoutRecursion) {
+    // 200000 nested layers, each the only child of the one above.
+    const int depth = 200000;
+    storagetest::StreamBuilder b;
+    b.i32(0).i32(1);
+    for (int i = 0; i < depth; ++i) b.str("n").i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(i + 1 < depth ? 1 : 0);
+    b.i32(0).i32(0).f64(0).f64(0.1).str("x").str("").i32(0);
+    StoredStack stack;
+    ASSERT_EQ(parseRawStream(13, b.bytes.data(), b.bytes.size(), stack), "");
+    ASSERT_EQ(stack.layers.size(), static_cast<std::size_t>(depth));
+    EXPECT_EQ(stack.layers.back().parent, depth - 2);
+}
