@@ -1,0 +1,86 @@
+#ifndef MAYAHOST_MINTARRAY_H
+#define MAYAHOST_MINTARRAY_H
+#include <iosfwd>
+#include <vector>
+#include <maya/MStatus.h>
+#include <ostream>
+// Maya's growable array of int.
+class MIntArray {
+public:
+    MIntArray() = default;
+    MIntArray(const MIntArray& other) = default;
+    MIntArray(MIntArray&& other) noexcept = default;
+    MIntArray(const int src[], unsigned int count) : v_(src, src + count) {}
+    MIntArray(unsigned int initialSize, const int& initialValue = int()) : v_(initialSize, initialValue) {}
+    ~MIntArray() = default;
+    MIntArray& operator=(const MIntArray& other) = default;
+    MIntArray& operator=(MIntArray&& other) noexcept = default;
+
+    int& operator[](unsigned int index) { return v_[index]; }
+    const int& operator[](unsigned int index) const { return v_[index]; }
+    MStatus set(const int& element, unsigned int index)
+    {
+        if (index >= v_.size()) return MStatus::kFailure;
+        v_[index] = element;
+        return MStatus::kSuccess;
+    }
+    MStatus setLength(unsigned int length)
+    {
+        v_.resize(length);
+        return MStatus::kSuccess;
+    }
+    unsigned int length() const { return static_cast<unsigned int>(v_.size()); }
+    MStatus remove(unsigned int index)
+    {
+        if (index >= v_.size()) return MStatus::kFailure;
+        v_.erase(v_.begin() + index);
+        return MStatus::kSuccess;
+    }
+    MStatus insert(const int& element, unsigned int index)
+    {
+        if (index > v_.size()) return MStatus::kFailure;
+        v_.insert(v_.begin() + index, element);
+        return MStatus::kSuccess;
+    }
+    MStatus append(const int& element)
+    {
+        v_.push_back(element);
+        return MStatus::kSuccess;
+    }
+    MStatus copy(const MIntArray& source)
+    {
+        v_ = source.v_;
+        return MStatus::kSuccess;
+    }
+    MStatus clear()
+    {
+        v_.clear();
+        return MStatus::kSuccess;
+    }
+    MStatus get(int dest[]) const
+    {
+        for (size_t i = 0; i < v_.size(); ++i) dest[i] = v_[i];
+        return MStatus::kSuccess;
+    }
+    void setSizeIncrement(unsigned int) {}
+    unsigned int sizeIncrement() const { return 1; }
+
+    typedef std::vector<int>::iterator iterator;
+    typedef std::vector<int>::const_iterator const_iterator;
+    iterator begin() { return v_.begin(); }
+    iterator end() { return v_.end(); }
+    const_iterator begin() const { return v_.begin(); }
+    const_iterator end() const { return v_.end(); }
+
+private:
+    std::vector<int> v_;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const MIntArray& a)
+{
+    os << "[";
+    for (unsigned int i = 0; i < a.length(); ++i) os << (i ? ", " : "") << a[i];
+    return os << "]";
+}
+
+#endif
