@@ -3,6 +3,10 @@
 #include "engine/layer.h"
 #include "engine/skin_layer_manager.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
 namespace velane {
 
 namespace {
@@ -20,6 +24,49 @@ void writeSubtree(const Layer& layer, JsonWriter& writer) {
 
 } // namespace
 
+std::string formatJsonDouble(double value) {
+    if (!std::isfinite(value))
+        return "null";
+    std::string out;
+    if (std::signbit(value)) {
+        out.push_back('-');
+        value = -value;
+    }
+    if (value == 0.0)
+        return out + "0.0";
+    // Shortest round-trip digits d1.d2d3...e±x, taken apart into the digit
+    // string and the power of ten of its last digit.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    size_t e = sci.find('e');
+    std::string digits;
+    for (size_t i = 0; i < e; ++i)
+        if (sci[i] != '.')
+            digits.push_back(sci[i]);
+    const int length = static_cast<int>(digits.size());
+    const int exponent = std::atoi(sci.c_str() + e + 1);
+    const int k = exponent - (length - 1); // value = digits x 10^k
+    const int kk = length + k;             // 10^(kk-1) <= value < 10^kk
+    auto exponentText = [](int x) {
+        std::string t = "e";
+        if (x < 0) {
+            t.push_back('-');
+            x = -x;
+        }
+        return t + std::to_string(x);
+    };
+    if (k >= 0 && kk <= 21)
+        return out + digits + std::string(static_cast<size_t>(k), '0') + ".0";
+    if (kk > 0 && kk <= 21)
+        return out + digits.substr(0, static_cast<size_t>(kk)) + "." + digits.substr(static_cast<size_t>(kk));
+    if (kk > -6 && kk <= 0)
+        return out + "0." + std::string(static_cast<size_t>(-kk), '0') + digits;
+    if (length == 1)
+        return out + digits + exponentText(kk - 1);
+    return out + digits.substr(0, 1) + "." + digits.substr(1) + exponentText(kk - 1);
+}
+
 void writeLayerJson(const Layer& layer, JsonWriter& writer) {
     writer.StartObject();
     writer.Key("id");
@@ -29,7 +76,7 @@ void writeLayerJson(const Layer& layer, JsonWriter& writer) {
     writer.Key("enabled");
     writer.Bool(layer.enabled);
     writer.Key("opacity");
-    writer.Double(static_cast<double>(layer.opacity));
+    writeJsonDouble(writer, static_cast<double>(layer.opacity));
     writer.Key("index");
     if (layer.parent)
         writer.Int(layer.indexInParent());
@@ -93,7 +140,7 @@ void writeInfluenceInfoJson(const std::vector<InfluenceInfo>& influences, JsonWr
         writer.Key("pivot");
         writer.StartArray();
         for (double c : info.pivot)
-            writer.Double(c);
+            writeJsonDouble(writer, c);
         writer.EndArray();
         if (info.hasPath()) {
             writer.Key("path");
