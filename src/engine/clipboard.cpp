@@ -21,11 +21,12 @@ LayerDataSnapshot::ArrayChannel& channelOf(LayerDataSnapshot& snapshot, int32_t 
 
 } // namespace
 
-void copyToClipboard(Layer& layer, const std::vector<int32_t>& targets, bool cut, LayerDataSnapshot& snapshot) {
+void copyToClipboard(Layer& layer, const std::vector<int32_t>& targets, bool cut, LayerDataSnapshot* snapshot) {
     SkinLayerManager& manager = *layer.manager;
     UpdateLock lock(manager);
-    if (!snapshot.layer)
-        snapshot.layer = &layer;
+    LayerDataSnapshot* recorder = cut ? snapshot : nullptr;
+    if (recorder && !recorder->layer)
+        recorder->layer = &layer;
     const VertexSet everything = VertexSet::range(0, manager.vertexCount);
     LayerWeights& weights = layer.weights;
 
@@ -35,16 +36,16 @@ void copyToClipboard(Layer& layer, const std::vector<int32_t>& targets, bool cut
         std::vector<float>& values = manager.clipboard.back().values;
         if (isArrayTarget(target)) {
             FloatArray& array = arrayOf(layer, target);
-            if (cut)
-                snapshot.captureArray(channelOf(snapshot, target), everything);
+            if (recorder)
+                recorder->captureArray(channelOf(*recorder, target), everything);
             if (array.exists()) {
                 values.assign(array.data, array.data + array.count);
                 if (cut)
                     std::fill(array.data, array.data + array.count, 0.0f);
             }
         } else if (target >= 0) {
-            if (cut && snapshot.weights.before.empty())
-                snapshot.captureWeights(everything);
+            if (recorder && recorder->weights.before.empty())
+                recorder->captureWeights(everything);
             const int32_t column = weights.columnOf(target);
             if (column < 0 || !weights.hasData())
                 continue;

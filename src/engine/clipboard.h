@@ -19,8 +19,8 @@ enum class PasteMode : int32_t {
 // the given order (influence logical indices, kPaintTargetMask,
 // kPaintTargetDq). An influence the layer has no column for gives an empty
 // entry. Cutting also zeroes the copied values, captures what it overwrites
-// into the snapshot and marks the layer dirty.
-void copyToClipboard(Layer& layer, const std::vector<int32_t>& targets, bool cut, LayerDataSnapshot& snapshot);
+// into the snapshot (when one is given) and marks the layer dirty.
+void copyToClipboard(Layer& layer, const std::vector<int32_t>& targets, bool cut, LayerDataSnapshot* snapshot);
 
 // Writes the manager's clipboard into the layer. Pasted influences are
 // scaled down together when they sum over 1 and the other influences make

@@ -61,6 +61,9 @@ void setTargetValues(Layer& layer, int32_t target, const std::vector<double>& va
         if (target == kPaintTargetDq)
             flags = kChangeDq;
     } else {
+        // Checked before the column is created, so a refused call changes nothing.
+        if (values.size() != layer.weights.rows)
+            throw SkinLayerException("invalid source vertex count");
         int32_t column = layer.weights.ensureColumn(target);
         setInfluenceWeights(layer.weights, column, values);
     }

@@ -87,7 +87,7 @@ protected:
 TEST_F(ClipboardTest, CopyTakesTargetsInOrderAndLeavesTheLayerAlone) {
     m.clipboard = {{A, {9.0f}}};
     LayerDataSnapshot snapshot;
-    copyToClipboard(*source, {kPaintTargetMask, D, B, kPaintTargetDq}, false, snapshot);
+    copyToClipboard(*source, {kPaintTargetMask, D, B, kPaintTargetDq}, false, &snapshot);
     ASSERT_EQ(m.clipboard.size(), 4u);
     EXPECT_EQ(m.clipboard[0].target, kPaintTargetMask);
     expectValuesNear(m.clipboard[0].values, {0.7f, 0.1f, 0.4f});
@@ -104,7 +104,7 @@ TEST_F(ClipboardTest, CopyTakesTargetsInOrderAndLeavesTheLayerAlone) {
 
 TEST_F(ClipboardTest, CutZeroesWhatItCopiedAndUndoes) {
     LayerDataSnapshot snapshot;
-    copyToClipboard(*target, {A, B, kPaintTargetMask}, true, snapshot);
+    copyToClipboard(*target, {A, B, kPaintTargetMask}, true, &snapshot);
     EXPECT_EQ(snapshot.layer, target);
     EXPECT_EQ(snapshot.weights.before.size(), 1u); // weights captured once
     ASSERT_EQ(m.clipboard.size(), 3u);
@@ -145,8 +145,7 @@ TEST_F(ClipboardTest, PasteModes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         // B and the mask from the source, C from a hand-made entry.
-        LayerDataSnapshot copy;
-        copyToClipboard(*source, {B, kPaintTargetMask}, false, copy);
+        copyToClipboard(*source, {B, kPaintTargetMask}, false, nullptr);
         m.clipboard.push_back({C, {0.7f, 0.0f, 0.0f}});
 
         LayerDataSnapshot snapshot;

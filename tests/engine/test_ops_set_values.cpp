@@ -152,3 +152,10 @@ TEST_F(SetValuesTest, MaskAndDqArraysAreReplacedOrRemoved) {
     setTargetValues(*layer, kPaintTargetDq, {});
     EXPECT_FALSE(layer->dq.exists());
 }
+
+TEST_F(SetValuesTest, RefusedValuesLeaveTheLayerWithoutANewColumn) {
+    EXPECT_THROW(setTargetValues(*layer, C, {0.5, 0.5}), SkinLayerException);
+    EXPECT_THROW(setTargetValues(*layer, kPaintTargetNone, {0.5, 0.5, 0.5}), SkinLayerException);
+    EXPECT_EQ(layer->weights.columnOf(C), -1);
+    EXPECT_EQ(layer->weights.usedColumns(), 0u);
+}
