@@ -134,6 +134,7 @@ private:
     uint64_t id_;
     std::string name_;
     bool alive_ = true;
+    bool constructed_ = false;
     std::unique_ptr<MPxNode> px_;
     std::vector<AttributePtr> dynamic_;
     std::unordered_map<const Attribute*, Value> values_;

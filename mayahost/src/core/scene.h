@@ -52,6 +52,17 @@ public:
                        MStatus* status = nullptr);
     // Removes a node, its connections and (for DAG nodes) its descendants.
     MStatus deleteNode(const NodePtr& node);
+    // What a removal took out, so that it can be put back (modifier undo).
+    struct Removal {
+        std::vector<std::pair<NodePtr, Node*>> nodes;  // node and its former parent, parents first
+        std::vector<Connection> connections;
+    };
+    Removal removeNode(const NodePtr& node);
+    void restore(const Removal& removal);
+    // Puts a node created outside the scene (modifier createNode before doIt) into it, or takes it out again.
+    void insertNode(const NodePtr& node, Node* parent);
+    // Creates a node object without adding it to the scene (see insertNode).
+    NodePtr makeNode(const NodeTypePtr& type, const std::string& name, MStatus* status = nullptr);
     // Name lookup: plain name, full path "|a|b" or partial path "a|b". Null when absent or ambiguous.
     NodePtr findNode(const std::string& nameOrPath) const;
     const std::vector<NodePtr>& nodes() const { return nodes_; }
@@ -88,6 +99,8 @@ public:
     // Mutable slot for direct writes by compute or by host code; the caller then calls markClean/markDirty.
     Value* slotFor(const PlugRef& plug, bool create);
     void markDirty(const PlugRef& plug);
+    // Propagates a change of a plug's value to what it affects and feeds, leaving the plug itself clean.
+    void valueChanged(const PlugRef& plug);
     void markClean(const PlugRef& plug);
     bool isClean(const PlugRef& plug) const;
     uint64_t nextStamp() { return ++stamp_; }
@@ -117,8 +130,11 @@ public:
 private:
     Scene();
     void ensureBuiltins();
-    void propagateDirty(const PlugRef& plug, std::vector<std::pair<const Node*, const Attribute*>>& visited);
+    void propagateDirty(const PlugRef& plug, std::vector<std::pair<const Node*, const Attribute*>>& visited,
+                        bool dirtySelf);
     MStatus compute(const PlugRef& plug);
+    void pullConnection(const Connection& c);
+    std::vector<std::pair<const Node*, const Attribute*>> evaluating_;
     void detach(Node& node);
 
     std::vector<NodeTypePtr> types_;
