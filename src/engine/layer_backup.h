@@ -36,7 +36,15 @@ struct LayerBackup {
     void restore();
 };
 
-// Whole-layer helpers: the range 0 .. vertexCount - 1 of the layer's manager.
+inline void backupWeights(LayerBackup& backup, uint32_t first, uint32_t last, Layer& layer) {
+    backup.backupWeights(first, last, layer);
+}
+inline void backupArray(LayerBackup& backup, uint32_t first, uint32_t last, FloatArray& array) {
+    backup.backupArray(first, last, array);
+}
+inline void restore(LayerBackup& backup) { backup.restore(); }
+
+// Whole-layer forms: the range 0 .. vertexCount - 1 of the layer's manager.
 void backupWeights(LayerBackup& backup, Layer& layer);
 void backupArray(LayerBackup& backup, Layer& layer, FloatArray& array);
 
