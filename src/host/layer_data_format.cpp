@@ -392,7 +392,13 @@ void writeArray(ByteWriter& out, const FloatArray& a) {
     }
     out.int32(static_cast<int32_t>(a.count));
     char* p = out.skipDoubles(a.count);
-    for (uint32_t i = 0; i < a.count; ++i) storeDouble(p + 8 * std::size_t(i), a.data[i]);
+    constexpr uint32_t kBlock = 256;
+    double widened[kBlock];
+    for (uint32_t first = 0; first < a.count; first += kBlock) {
+        const uint32_t n = std::min(kBlock, a.count - first);
+        for (uint32_t i = 0; i < n; ++i) widened[i] = a.data[first + i];
+        storeDoubles(p + 8 * std::size_t(first), widened, n);
+    }
 }
 
 void writeWeights(ByteWriter& out, const LayerPlan& plan) {
@@ -409,10 +415,19 @@ void writeWeights(ByteWriter& out, const LayerPlan& plan) {
         out.int32(weights.columnInfluences[plan.columns[j]]);
         slots[j] = out.skipDoubles(rows);
     }
-    for (uint32_t v = 0; v < rows; ++v) {
-        const float* row = weights.row(v);
-        const std::size_t at = 8 * std::size_t(v);
-        for (std::size_t j = 0; j < k; ++j) storeDouble(slots[j] + at, row[plan.columns[j]]);
+    // Blocks of rows keep the strided reads in cache; each column's values of a
+    // block are widened into a local buffer and copied out in one piece.
+    constexpr uint32_t kBlock = 256;
+    double widened[kBlock];
+    const std::size_t stride = weights.columns;
+    for (uint32_t first = 0; first < rows; first += kBlock) {
+        const uint32_t n = std::min(kBlock, rows - first);
+        const float* block = weights.data + stride * first;
+        for (std::size_t j = 0; j < k; ++j) {
+            const float* src = block + plan.columns[j];
+            for (uint32_t i = 0; i < n; ++i) widened[i] = src[stride * i];
+            storeDoubles(slots[j] + 8 * std::size_t(first), widened, n);
+        }
     }
 }
 
@@ -488,7 +503,13 @@ namespace {
 void fillArray(FloatArray& array, const StoredDoubles& stored) {
     if (stored.count == 0) return;
     array.grow(stored.count, 0.0f);
-    for (uint32_t i = 0; i < stored.count; ++i) array.data[i] = narrowToFloat(stored.at(i));
+    constexpr uint32_t kBlock = 256;
+    double values[kBlock];
+    for (uint32_t first = 0; first < stored.count; first += kBlock) {
+        const uint32_t n = std::min(kBlock, stored.count - first);
+        loadDoubles(values, stored.data + 8 * std::size_t(first), n);
+        for (uint32_t i = 0; i < n; ++i) array.data[first + i] = narrowToFloat(values[i]);
+    }
 }
 
 void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns, uint32_t rows) {
@@ -497,10 +518,18 @@ void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns
     std::vector<int32_t> target(k);
     for (std::size_t j = 0; j < k; ++j) target[j] = weights.ensureColumn(columns[j].influence);
     const std::size_t stride = weights.columns;
-    for (uint32_t v = 0; v < rows; ++v) {
-        float* row = weights.data + stride * v;
-        // Later columns for a repeated influence overwrite earlier ones.
-        for (std::size_t j = 0; j < k; ++j) row[target[j]] = narrowToFloat(columns[j].values.at(v));
+    constexpr uint32_t kBlock = 256;
+    double values[kBlock];
+    for (uint32_t first = 0; first < rows; first += kBlock) {
+        const uint32_t n = std::min(kBlock, rows - first);
+        float* block = weights.data + stride * first;
+        // In stored order, so later columns for a repeated influence overwrite
+        // earlier ones.
+        for (std::size_t j = 0; j < k; ++j) {
+            loadDoubles(values, columns[j].values.data + 8 * std::size_t(first), n);
+            float* dst = block + target[j];
+            for (uint32_t i = 0; i < n; ++i) dst[stride * i] = narrowToFloat(values[i]);
+        }
     }
 }
 
@@ -556,15 +585,15 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
 std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager) {
     if (version < kOldestReadableVersion || version > kNewestReadableVersion)
         return "Velane: unsupported skin layer data version " + std::to_string(version);
-    Bytes raw;
+    RawBuffer raw;
     if (version >= kFirstCompressedVersion) {
         switch (uncompress(data, size, raw)) {
             case UncompressResult::BadLength: return "failed to uncompress skin data (1)";
             case UncompressResult::BadData: return "failed to uncompress skin data (2)";
             case UncompressResult::Ok: break;
         }
-        data = raw.data();
-        size = raw.size();
+        data = raw.data.get();
+        size = raw.size;
     }
     StoredStack stack;
     std::string error = parseRawStream(version, data, size, stack);
@@ -576,22 +605,24 @@ std::string decodePayload(int32_t version, const char* data, std::size_t size, S
 // ---------------------------------------------------------------------------
 
 Bytes compress(const char* raw, std::size_t size) {
-    Bytes out(snappy::MaxCompressedLength(size));
+    // Snappy writes far less than its worst case; only the pages it touches of the
+    // uninitialised scratch buffer are ever faulted in.
+    std::unique_ptr<char[]> scratch(new char[snappy::MaxCompressedLength(size)]);
     std::size_t length = 0;
-    snappy::RawCompress(raw, size, out.data(), &length);
-    out.resize(length);
-    return out;
+    snappy::RawCompress(raw, size, scratch.get(), &length);
+    return Bytes(scratch.get(), scratch.get() + length);
 }
 
-UncompressResult uncompress(const char* data, std::size_t size, Bytes& raw) {
+UncompressResult uncompress(const char* data, std::size_t size, RawBuffer& raw) {
     std::size_t length = 0;
     if (!snappy::GetUncompressedLength(data, size, &length)) return UncompressResult::BadLength;
     // The stated length is only a claim of the data. Snappy's densest element (a
     // three-byte copy of 64 bytes) expands about 21 times, so a larger claim cannot be
     // met and is refused before a buffer of that size is allocated.
     if (length / 32 > size) return UncompressResult::BadData;
-    raw.resize(length);
-    if (!snappy::RawUncompress(data, size, raw.data())) return UncompressResult::BadData;
+    raw.data.reset(new char[length > 0 ? length : 1]);
+    raw.size = length;
+    if (!snappy::RawUncompress(data, size, raw.data.get())) return UncompressResult::BadData;
     return UncompressResult::Ok;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,23 @@ inline double loadDouble(const char* p) {
     double d;
     std::memcpy(&d, &bits, 8);
     return d;
+}
+
+// Runs of doubles between memory and the little-endian byte layout.
+inline void storeDoubles(char* p, const double* values, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, values, 8 * n);
+#else
+    for (std::size_t i = 0; i < n; ++i) storeDouble(p + 8 * i, values[i]);
+#endif
+}
+
+inline void loadDoubles(double* values, const char* p, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(values, p, 8 * n);
+#else
+    for (std::size_t i = 0; i < n; ++i) values[i] = loadDouble(p + 8 * i);
+#endif
 }
 
 // Double to float without undefined behaviour for values beyond the float range
@@ -222,8 +240,15 @@ std::string decodePayload(int32_t version, const char* data, std::size_t size, S
 
 Bytes compress(const char* raw, std::size_t size);
 
+// A byte buffer whose contents start uninitialised, for large buffers that are
+// written in full right away.
+struct RawBuffer {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
 enum class UncompressResult { Ok, BadLength, BadData };
-UncompressResult uncompress(const char* data, std::size_t size, Bytes& raw);
+UncompressResult uncompress(const char* data, std::size_t size, RawBuffer& raw);
 
 }  // namespace layerdata
 }  // namespace velane
