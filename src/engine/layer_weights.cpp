@@ -170,33 +170,6 @@ void LayerWeights::updateColumnTargets() {
     targetColumnsSeen_ = target->columns;
 }
 
-float LayerWeights::rowSum(uint32_t vertex) const {
-    const float* r = row(vertex);
-    const uint32_t n = columns;
-    // Blocks of 16 independent partial sums keep the loop vectorisable.
-    float acc[16] = {};
-    uint32_t c = 0;
-    for (; c + 16 <= n; c += 16)
-        for (uint32_t k = 0; k < 16; ++k)
-            acc[k] += r[c + k];
-    float s = 0.0f;
-    for (; c < n; ++c)
-        s += r[c];
-    for (uint32_t k = 0; k < 16; ++k)
-        s += acc[k];
-    return s;
-}
-
-void LayerWeights::scaleRow(uint32_t vertex, float factor) {
-    float* r = row(vertex);
-    for (uint32_t c = 0; c < columns; ++c)
-        r[c] *= factor;
-}
-
-void LayerWeights::zeroRow(uint32_t vertex) {
-    std::memset(row(vertex), 0, columns * sizeof(float));
-}
-
 void LayerWeights::normalizeRow(uint32_t vertex, float total) {
     if (total < 1e-6f) {
         zeroRow(vertex);
@@ -204,17 +177,6 @@ void LayerWeights::normalizeRow(uint32_t vertex, float total) {
     }
     float s = rowSum(vertex);
     if (std::fabs(s) < 1e-6f)
-        return;
-    scaleRow(vertex, total / s);
-}
-
-void LayerWeights::capRow(uint32_t vertex, float total) {
-    if (total < 1e-6f) {
-        zeroRow(vertex);
-        return;
-    }
-    float s = rowSum(vertex);
-    if (std::fabs(s) < 1e-6f || s < total)
         return;
     scaleRow(vertex, total / s);
 }

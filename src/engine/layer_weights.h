@@ -6,6 +6,54 @@
 
 namespace velane {
 
+// Sum of n floats: 16 interleaved partial sums over whole blocks of 16, added
+// pairwise, then the remaining floats. The order is fixed, so a row sums to
+// the same bits wherever and on whichever thread it is summed.
+#if defined(__GNUC__)
+typedef float VelaneFloat4 __attribute__((vector_size(16)));
+inline VelaneFloat4 loadFloat4(const float* p) {
+    VelaneFloat4 v;
+    __builtin_memcpy(&v, p, sizeof(v));
+    return v;
+}
+inline float sumRow(const float* r, uint32_t n) {
+    VelaneFloat4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
+    uint32_t c = 0;
+    for (; c + 16 <= n; c += 16) {
+        a0 += loadFloat4(r + c);
+        a1 += loadFloat4(r + c + 4);
+        a2 += loadFloat4(r + c + 8);
+        a3 += loadFloat4(r + c + 12);
+    }
+    VelaneFloat4 v = (a0 + a1) + (a2 + a3);
+    float s = (v[0] + v[1]) + (v[2] + v[3]);
+    for (; c < n; ++c)
+        s += r[c];
+    return s;
+}
+#else
+inline float sumRow(const float* r, uint32_t n) {
+    float a[4][4] = {};
+    uint32_t c = 0;
+    for (; c + 16 <= n; c += 16)
+        for (uint32_t g = 0; g < 4; ++g)
+            for (uint32_t k = 0; k < 4; ++k)
+                a[g][k] += r[c + 4 * g + k];
+    float v[4];
+    for (uint32_t k = 0; k < 4; ++k)
+        v[k] = (a[0][k] + a[1][k]) + (a[2][k] + a[3][k]);
+    float s = (v[0] + v[1]) + (v[2] + v[3]);
+    for (; c < n; ++c)
+        s += r[c];
+    return s;
+}
+#endif
+
+inline void scaleFloats(float* r, uint32_t n, float factor) {
+    for (uint32_t c = 0; c < n; ++c)
+        r[c] *= factor;
+}
+
 // A dense row-major matrix of per-vertex, per-influence weights. Columns are
 // created on demand for influence logical indices and never removed; the
 // allocated column count (`columns`, the row stride) may exceed the used count.
@@ -61,11 +109,24 @@ public:
     // matrix must already have a column in the target.
     void updateColumnTargets();
 
-    float rowSum(uint32_t vertex) const;
-    void scaleRow(uint32_t vertex, float factor);
-    void zeroRow(uint32_t vertex);
+    float rowSum(uint32_t vertex) const { return sumRow(row(vertex), columns); }
+    void scaleRow(uint32_t vertex, float factor) { scaleFloats(row(vertex), columns, factor); }
+    void zeroRow(uint32_t vertex) {
+        float* r = row(vertex);
+        for (uint32_t c = 0; c < columns; ++c)
+            r[c] = 0.0f;
+    }
     void normalizeRow(uint32_t vertex, float total);
-    void capRow(uint32_t vertex, float total);
+    void capRow(uint32_t vertex, float total) {
+        if (total < 1e-6f) {
+            zeroRow(vertex);
+            return;
+        }
+        float s = rowSum(vertex);
+        if (s < total || (s < 1e-6f && s > -1e-6f))
+            return;
+        scaleRow(vertex, total / s);
+    }
     void pruneRow(uint32_t vertex, float threshold);
     void limitRow(uint32_t vertex, uint32_t limit);
 

@@ -126,8 +126,8 @@ private:
     void markLayer(Layer* layer);
     void prepareLayer(Layer* layer);
     void composeChunk(const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags);
-    void composeLayer(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags);
-    void composeDqOnly(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count);
+    void composeLayer(Layer* layer, const uint32_t* verts, uint32_t n, uint32_t flags);
+    void composeDqOnly(Layer* layer, const uint32_t* verts, uint32_t n);
     void collectInfluencesAtDirty(const VertexSet& dirty, std::set<uint32_t>& out) const;
     void clearDirtyMarks(Layer* layer);
     // Mirror effects plug in here: refresh mirrored buffers of dirty layers

@@ -118,6 +118,10 @@ void SkinLayerManager::collectInfluencesAtDirty(const VertexSet& dirty, std::set
 
 namespace {
 
+// Vertices are composed in blocks small enough for every group's and the
+// root's rows of the block to stay in cache while all layers are blended.
+constexpr uint32_t kComposeBlock = 512;
+
 inline float blendFactor(const Layer* child, const FloatArray* mask, uint32_t v) {
     float alpha = child->opacity;
     if (mask && v < mask->count)
@@ -125,112 +129,145 @@ inline float blendFactor(const Layer* child, const FloatArray* mask, uint32_t v)
     return alpha;
 }
 
-// Blends row v of `source` into its target with factor alpha. The source's
+// True when every used column of `source` lands on the same column of its
+// target, so a row blends as one contiguous run.
+bool mapsOntoLeadingColumns(const LayerWeights& source) {
+    const LayerWeights* t = source.target;
+    for (uint32_t j = 0; j < source.usedColumns(); ++j)
+        if (source.columnTargets[j] != t->data + j)
+            return false;
+    return true;
+}
+
+// Blends row v of `source` into `target` with factor alpha. The source's
 // columnTargets must be current.
+template <bool Contiguous>
 inline void blendRow(const LayerWeights& source, LayerWeights& target, uint32_t v, float alpha) {
-    float b = target.rowSum(v);
-    bool targetEmpty = !(b > 1e-6f);
+    float* t = target.row(v);
     const float* src = source.row(v);
     const uint32_t used = source.usedColumns();
     const size_t offset = static_cast<size_t>(v) * target.columns;
     float* const* dst = source.columnTargets.data();
-    if (targetEmpty) {
-        for (uint32_t j = 0; j < used; ++j)
-            dst[j][offset] = alpha * src[j];
+    const float b = sumRow(t, target.columns);
+    if (!(b > 1e-6f)) {
+        // Empty target: previous values are discarded.
+        if (Contiguous) {
+            for (uint32_t j = 0; j < used; ++j)
+                t[j] = alpha * src[j];
+        } else {
+            for (uint32_t j = 0; j < used; ++j)
+                dst[j][offset] = alpha * src[j];
+        }
         return;
     }
-    float s = source.rowSum(v);
-    float k = std::fma(-s, alpha, 1.0f) / b;
+    const float s = sumRow(src, source.columns);
+    const float k = std::fma(-s, alpha, 1.0f) / b;
     if (k < 1.0f)
-        target.scaleRow(v, k);
-    for (uint32_t j = 0; j < used; ++j)
-        dst[j][offset] = alpha * src[j] + dst[j][offset];
+        scaleFloats(t, target.columns, k);
+    if (Contiguous) {
+        for (uint32_t j = 0; j < used; ++j)
+            t[j] = alpha * src[j] + t[j];
+    } else {
+        for (uint32_t j = 0; j < used; ++j)
+            dst[j][offset] = alpha * src[j] + dst[j][offset];
+    }
+}
+
+template <bool Contiguous>
+void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
+                uint32_t n) {
+    const FloatArray* mask = child->effectiveMask();
+    constexpr uint32_t kAhead = 8;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t v = verts[i];
+#if defined(__GNUC__)
+        // Source rows come from memory; ask for them a few vertices early.
+        if (i + kAhead < n && verts[i + kAhead] < source.rows)
+            __builtin_prefetch(source.row(verts[i + kAhead]));
+#endif
+        if (v < source.rows)
+            blendRow<Contiguous>(source, target, v, blendFactor(child, mask, v));
+    }
+}
+
+void addLeafDq(const Layer* child, FloatArray& rootDq, const uint32_t* verts, uint32_t n) {
+    const FloatArray* mask = child->effectiveMask();
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t v = verts[i];
+        if (v < child->dq.count)
+            rootDq.data[v] = std::fma(child->dq.data[v], blendFactor(child, mask, v), rootDq.data[v]);
+    }
 }
 
 } // namespace
 
-void SkinLayerManager::composeDqOnly(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count) {
-    FloatArray& rootDq = root->dq;
+void SkinLayerManager::composeDqOnly(Layer* layer, const uint32_t* verts, uint32_t n) {
     for (Layer* child : layer->children) {
         if (!child->enabled)
             continue;
-        if (!child->children.empty()) {
-            composeDqOnly(child, dirty, first, count);
-            continue;
-        }
-        if (!child->dq.exists())
-            continue;
-        const FloatArray* mask = child->effectiveMask();
-        for (uint32_t p = first; p < first + count; ++p) {
-            uint32_t v = dirty.at(p);
-            if (v < child->dq.count)
-                rootDq.data[v] = std::fma(child->dq.data[v], blendFactor(child, mask, v), rootDq.data[v]);
-        }
+        if (!child->children.empty())
+            composeDqOnly(child, verts, n);
+        else if (child->dq.exists())
+            addLeafDq(child, root->dq, verts, n);
     }
 }
 
-void SkinLayerManager::composeLayer(Layer* layer, const VertexSet& dirty, uint32_t first, uint32_t count,
-                                    uint32_t flags) {
+void SkinLayerManager::composeLayer(Layer* layer, const uint32_t* verts, uint32_t n, uint32_t flags) {
     if (!layer->dirty || layer->children.empty())
         return;
     const bool weightsPass = (flags & kWeightsPassMask) != 0;
     const bool dqPass = (flags & kChangeDq) != 0;
     LayerWeights& into = layer->weights;
-    const uint32_t end = first + count;
 
     if (weightsPass && into.hasData())
-        for (uint32_t p = first; p < end; ++p)
-            into.zeroRow(dirty.at(p));
+        for (uint32_t i = 0; i < n; ++i)
+            into.zeroRow(verts[i]);
 
-    FloatArray& rootDq = root->dq;
     for (Layer* child : layer->children) {
         if (!child->enabled)
             continue;
-        composeLayer(child, dirty, first, count, flags);
+        composeLayer(child, verts, n, flags);
         // A clean group keeps its weights composite, but its leaves' blend
         // weights still have to reach the root's cleared dq entries.
         if (dqPass && !child->dirty && !child->children.empty())
-            composeDqOnly(child, dirty, first, count);
+            composeDqOnly(child, verts, n);
 
-        const FloatArray* mask = child->effectiveMask();
         const LayerWeights& e = child->effectiveWeights();
         if (e.usedColumns() && weightsPass && e.rows && e.hasData()) {
-            for (uint32_t p = first; p < end; ++p) {
-                uint32_t v = dirty.at(p);
-                if (v < e.rows)
-                    blendRow(e, into, v, blendFactor(child, mask, v));
-            }
+            if (mapsOntoLeadingColumns(e))
+                blendBlock<true>(child, e, into, verts, n);
+            else
+                blendBlock<false>(child, e, into, verts, n);
         }
-        if (dqPass && child->children.empty() && child->dq.exists()) {
-            for (uint32_t p = first; p < end; ++p) {
-                uint32_t v = dirty.at(p);
-                if (v < child->dq.count)
-                    rootDq.data[v] = std::fma(child->dq.data[v], blendFactor(child, mask, v), rootDq.data[v]);
-            }
-        }
+        if (dqPass && child->children.empty() && child->dq.exists())
+            addLeafDq(child, root->dq, verts, n);
     }
 
     if (into.hasData())
-        for (uint32_t p = first; p < end; ++p)
-            into.capRow(dirty.at(p), 1.0f);
+        for (uint32_t i = 0; i < n; ++i)
+            into.capRow(verts[i], 1.0f);
 }
 
 void SkinLayerManager::composeChunk(const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags) {
-    composeLayer(root, dirty, first, count, flags);
-    if (!(flags & kWeightsPassMask))
-        return;
+    uint32_t verts[kComposeBlock];
     LayerWeights& w = root->weights;
-    if (!w.hasData())
-        return;
-    const uint32_t end = first + count;
-    if (influenceLimitPerVertex != 0)
-        for (uint32_t p = first; p < end; ++p)
-            w.limitRow(dirty.at(p), influenceLimitPerVertex);
-    if (pruneFilterThreshold > 0.0f)
-        for (uint32_t p = first; p < end; ++p)
-            w.pruneRow(dirty.at(p), pruneFilterThreshold);
-    for (uint32_t p = first; p < end; ++p)
-        w.capRow(dirty.at(p), 1.0f);
+    const bool weightsPass = (flags & kWeightsPassMask) != 0;
+    for (uint32_t start = first; start < first + count; start += kComposeBlock) {
+        const uint32_t n = std::min(kComposeBlock, first + count - start);
+        for (uint32_t i = 0; i < n; ++i)
+            verts[i] = dirty.at(start + i);
+        composeLayer(root, verts, n, flags);
+        if (!weightsPass || !w.hasData())
+            continue;
+        if (influenceLimitPerVertex != 0)
+            for (uint32_t i = 0; i < n; ++i)
+                w.limitRow(verts[i], influenceLimitPerVertex);
+        if (pruneFilterThreshold > 0.0f)
+            for (uint32_t i = 0; i < n; ++i)
+                w.pruneRow(verts[i], pruneFilterThreshold);
+        for (uint32_t i = 0; i < n; ++i)
+            w.capRow(verts[i], 1.0f);
+    }
 }
 
 // ---------------------------------------------------------------- the cycle

@@ -154,15 +154,17 @@ void expectSameBits(const SkinLayerManager& a, const SkinLayerManager& b, const 
         const LayerWeights& wb = b.findLayer(entry.first)->weights;
         ASSERT_EQ(wa.columns, wb.columns) << where;
         ASSERT_EQ(wa.columnInfluences, wb.columnInfluences) << where;
-        if (wa.hasData())
+        if (wa.hasData()) {
             EXPECT_EQ(std::memcmp(wa.data, wb.data, sizeof(float) * wa.rows * wa.columns), 0)
                 << where << " layer " << entry.first;
+        }
     }
     const FloatArray& da = a.root->dq;
     const FloatArray& db = b.root->dq;
     ASSERT_EQ(da.exists(), db.exists()) << where;
-    if (da.exists())
+    if (da.exists()) {
         EXPECT_EQ(std::memcmp(da.data, db.data, sizeof(float) * da.count), 0) << where << " dq";
+    }
 }
 
 } // namespace
