@@ -8,6 +8,10 @@
 #define NULL 0
 #endif
 
+#ifndef PLUGIN_EXPORT
+#define PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
 typedef unsigned int MUint;
 typedef long long MInt64;
 typedef unsigned long long MUint64;

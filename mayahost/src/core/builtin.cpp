@@ -38,8 +38,9 @@ AttributePtr addDouble3(NodeType& t, const char* name, const char* shortName, do
     a->numericType = MFnNumericData::k3Double;
     a->keyable = true;
     static const char* sfx[3] = {"X", "Y", "Z"};
+    static const char* shortSfx[3] = {"x", "y", "z"};
     for (unsigned i = 0; i < 3; ++i) {
-        auto c = make((std::string(name) + sfx[i]).c_str(), (std::string(shortName) + sfx[i]).c_str(), AttrKind::Numeric);
+        auto c = make((std::string(name) + sfx[i]).c_str(), (std::string(shortName) + shortSfx[i]).c_str(), AttrKind::Numeric);
         c->numericType = MFnNumericData::kDouble;
         c->defaultNumber = def;
         c->keyable = true;

@@ -245,6 +245,14 @@ Value* Node::slot(const Attribute& attr, const std::vector<int>& indices, bool c
     return v;
 }
 
+ArrayStorage* Node::storageFor(const Attribute* attr) const
+{
+    if (arrayStorage.empty() || !attr) return nullptr;
+    while (attr->parent) attr = attr->parent;
+    auto it = arrayStorage.find(attr);
+    return it == arrayStorage.end() ? nullptr : it->second.get();
+}
+
 uint64_t Node::dirtyStamp(const Attribute* attr) const
 {
     uint64_t s = 0;

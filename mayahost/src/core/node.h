@@ -85,6 +85,24 @@ struct PlugRef {
     std::string name(bool longNames = true, bool withNode = true) const;
 };
 
+// Custom storage for the values of one top-level array attribute and everything below it (e.g. a deformer's
+// per-vertex weights, where a million vertices must not become a million Value maps). When a node has one for an
+// attribute, MPlug's element queries and numeric reads/writes in that subtree go through it instead of Node::slot.
+// MDataBlock/MDataHandle and connections do not use it: the owner reads its storage directly in compute.
+class ArrayStorage {
+public:
+    virtual ~ArrayStorage() = default;
+    // Existing logical indices (ascending) of the array level `attr` (the top attribute or an array child);
+    // `indices` are the PlugRef indices of the levels above `attr`.
+    virtual void existingIndices(const Attribute& attr, const std::vector<int>& indices, std::vector<unsigned>& out) const = 0;
+    // Numeric value at a leaf plug (full PlugRef indices); false when absent (the attribute default applies).
+    virtual bool get(const Attribute& leaf, const std::vector<int>& indices, double& value) const = 0;
+    // Stores a numeric value, creating the elements on the way.
+    virtual MStatus set(const Attribute& leaf, const std::vector<int>& indices, double value) = 0;
+    // Removes an element (the array level `attr`, full indices down to it).
+    virtual void removeElement(const Attribute& attr, const std::vector<int>& indices) = 0;
+};
+
 class Node : public Object {
 public:
     Node(const NodeTypePtr& type, uint64_t id);
@@ -127,6 +145,10 @@ public:
     bool lockedNode = false;
     // Free slot for a built-in type's own state (e.g. mesh geometry caches).
     std::shared_ptr<void> builtinState;
+    // Custom storages, keyed by top-level attribute (see ArrayStorage).
+    std::unordered_map<const Attribute*, std::shared_ptr<ArrayStorage>> arrayStorage;
+    // Storage responsible for an attribute (looked up through its top-level attribute), or null.
+    ArrayStorage* storageFor(const Attribute* attr) const;
 
 private:
     friend class Scene;

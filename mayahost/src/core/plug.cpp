@@ -22,6 +22,21 @@ void ok(MStatus* rs, bool good, MStatus::MStatusCode bad = MStatus::kFailure)
     if (rs) *rs = good ? MStatus::kSuccess : bad;
 }
 
+// Existing logical indices of an array plug, ascending.
+std::vector<unsigned> existing(const PlugRef& r)
+{
+    std::vector<unsigned> out;
+    if (!r.ancestorsResolved()) return out;
+    if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get())) {
+        std::vector<int> above(r.indices.begin(), r.indices.end() - 1);
+        st->existingIndices(*r.attr, above, out);
+        return out;
+    }
+    if (const Value* v = Scene::get().slotFor(r, false))
+        for (auto& e : v->elements) out.push_back(e.first);
+    return out;
+}
+
 bool valid(const PlugRef& r) { return !r.isNull() && r.node->alive(); }
 
 // Value of a plug as seen by readers: internal attributes ask the node first.
@@ -91,6 +106,12 @@ MStatus writeNumber(MPlug& plug, double v)
     if (!valid(r)) return MStatus::kInvalidParameter;
     if (!r.attr->isNumericLike()) return MStatus::kInvalidParameter;
     if (r.isArrayPlug()) return MStatus::kInvalidParameter;
+    if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get())) {
+        if (!r.ancestorsResolved()) return MStatus::kInvalidParameter;
+        MStatus s = st->set(*r.attr, r.indices, clampNumber(*r.attr, v));
+        if (s) Scene::get().valueChanged(r);
+        return s;
+    }
     Value val;
     val.number = clampNumber(*r.attr, v);
     return writeValue(plug, val);
@@ -99,6 +120,17 @@ MStatus writeNumber(MPlug& plug, double v)
 double readNumber(const MPlug& plug, MStatus* rs)
 {
     const PlugRef& r = plug.ref();
+    if (valid(r))
+        if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get())) {
+            if (!r.attr->isNumericLike() || r.isArrayPlug() || !r.ancestorsResolved()) {
+                ok(rs, false, MStatus::kInvalidParameter);
+                return 0.0;
+            }
+            double d = r.attr->defaultNumber;
+            if (!st->get(*r.attr, r.indices, d)) d = r.attr->defaultNumber;
+            ok(rs, true);
+            return d;
+        }
     Value v;
     if (!valid(r) || !r.attr->isNumericLike() || r.isArrayPlug() || !readValue(plug, v)) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -258,8 +290,7 @@ unsigned int MPlug::numElements(MStatus* rs) const
         return 0;
     }
     ok(rs, true);
-    const Value* v = Scene::get().slotFor(*ref_, false);
-    return v ? static_cast<unsigned int>(v->elements.size()) : 0;
+    return static_cast<unsigned int>(existing(*ref_).size());
 }
 
 unsigned int MPlug::evaluateNumElements(MStatus* rs) const
@@ -303,16 +334,14 @@ MPlug MPlug::elementByPhysicalIndex(unsigned int physicalIndex, MStatus* rs) con
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
     }
-    const Value* v = Scene::get().slotFor(*ref_, false);
-    if (!v || physicalIndex >= v->elements.size()) {
+    std::vector<unsigned> keys = existing(*ref_);
+    if (physicalIndex >= keys.size()) {
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
     }
-    auto it = v->elements.begin();
-    std::advance(it, physicalIndex);
     ok(rs, true);
     MPlug p(*this);
-    p.ref_->indices.back() = static_cast<int>(it->first);
+    p.ref_->indices.back() = static_cast<int>(keys[physicalIndex]);
     return p;
 }
 
@@ -323,9 +352,12 @@ unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus
         ok(rs, false, MStatus::kInvalidParameter);
         return 0;
     }
+    if (!ref_->ancestorsResolved()) {
+        ok(rs, false, MStatus::kInvalidParameter);
+        return 0;
+    }
     ok(rs, true);
-    if (const Value* v = Scene::get().slotFor(*ref_, false))
-        for (auto& e : v->elements) indices.append(static_cast<int>(e.first));
+    for (unsigned k : existing(*ref_)) indices.append(static_cast<int>(k));
     return indices.length();
 }
 
