@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace velane {
 
@@ -29,15 +30,21 @@ public:
     void run(uint32_t taskCount, const std::function<void(uint32_t task)>& task) override;
 };
 
-// One std::thread per task beyond the first, which runs on the calling thread.
-// Threads are created per call and joined before returning.
+// A small pool of std::threads kept for the runner's life; the calling thread
+// works too. Tasks are handed out in order; run returns when all have run and
+// rethrows the first exception a task threw. A run started from inside a task,
+// or while another thread's run is in progress, executes serially.
 class ThreadRunner final : public ParallelRunner {
 public:
     explicit ThreadRunner(uint32_t maxThreads = 0); // 0 = hardware concurrency
+    ~ThreadRunner() override;
+    ThreadRunner(const ThreadRunner&) = delete;
+    ThreadRunner& operator=(const ThreadRunner&) = delete;
     void run(uint32_t taskCount, const std::function<void(uint32_t task)>& task) override;
 
 private:
-    uint32_t maxThreads_;
+    struct Pool;
+    std::unique_ptr<Pool> pool_;
 };
 
 // The runner used by managers that were not given one (a ThreadRunner until

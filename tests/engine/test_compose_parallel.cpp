@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <random>
 #include <vector>
 
@@ -52,6 +54,25 @@ TEST(ParallelSplit, ChunksCoverEveryPositionOnce) {
         EXPECT_EQ(seen, std::vector<int>(n, 1)) << n;
         EXPECT_EQ(runner.batches.size(), n < 16 ? 0u : 1u) << n;
     }
+}
+
+TEST(ParallelSplit, ThreadRunnerRunsEveryTaskOnceAndRethrows) {
+    ThreadRunner runner(3);
+    for (uint32_t count : {1u, 2u, 7u, 32u}) {
+        std::vector<std::atomic<int>> runs(count);
+        runner.run(count, [&](uint32_t i) { ++runs[i]; });
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << count << " task " << i;
+    }
+    EXPECT_THROW(runner.run(32, [](uint32_t i) {
+        if (i == 5)
+            throw std::runtime_error("task failed");
+    }),
+                 std::runtime_error);
+    // Still usable after a failure, also from inside a task (runs serially there).
+    std::atomic<int> total{0};
+    runner.run(4, [&](uint32_t) { runner.run(3, [&](uint32_t) { ++total; }); });
+    EXPECT_EQ(total.load(), 12);
 }
 
 TEST(ParallelSplit, UpdateCycleSplitsAtSixteenDirtyVertices) {
