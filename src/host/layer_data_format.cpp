@@ -2,13 +2,13 @@
 
 #include "engine/skin_layer_manager.h"
 
+#include <snappy-sinksource.h>
 #include <snappy.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 
 namespace velane {
 namespace layerdata {
@@ -20,30 +20,6 @@ float narrowToFloat(double d) {
 }
 
 // ---------------------------------------------------------------------------
-
-char* ByteWriter::take(std::size_t n) {
-    if (remaining() < n) throw std::logic_error("layer data writer: buffer too small");
-    char* p = cur_;
-    cur_ += n;
-    return p;
-}
-
-void ByteWriter::int32(int32_t v) { storeU32(take(4), static_cast<uint32_t>(v)); }
-
-void ByteWriter::float64(double v) { storeDouble(take(8), v); }
-
-void ByteWriter::byte(uint8_t v) { *take(1) = static_cast<char>(v); }
-
-void ByteWriter::bytes(const char* data, std::size_t size) {
-    if (size > 0) std::memcpy(take(size), data, size);
-}
-
-void ByteWriter::string(const std::string& s) {
-    int32(static_cast<int32_t>(s.size()));
-    bytes(s.data(), s.size());
-}
-
-char* ByteWriter::skipDoubles(std::size_t count) { return take(8 * count); }
 
 bool ByteReader::int32(int32_t& v) {
     if (remaining() < 4) return false;
@@ -328,16 +304,25 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
 
 // ---------------------------------------------------------------------------
 // Writing a manager.
+//
+// The raw stream of a large stack is mostly weight columns, stored column-major as
+// doubles while the matrices are row-major floats. Rather than building the whole
+// stream in memory (eight bytes per weight), it is described as a list of segments
+// -- small runs of header bytes, and runs of floats read with a stride -- and
+// produced piece by piece, straight into snappy or into a buffer.
 
 namespace {
 
-// What a layer record will hold: the columns of a leaf layer that have at least
-// one weight that is not less than or equal to 0, in order of creation.
-struct LayerPlan {
-    const Layer* layer = nullptr;
-    std::vector<uint32_t> columns;
+struct Segment {
+    bool floats = false;
+    std::size_t size = 0;          // bytes in the stream
+    std::size_t offset = 0;        // header bytes: where they start in the header buffer
+    const float* base = nullptr;   // floats: the first value
+    std::size_t stride = 1;        // floats: distance between consecutive values
 };
 
+// Columns of a leaf layer that have at least one weight that is not less than or
+// equal to 0, in order of creation.
 std::vector<uint32_t> columnsToSave(const LayerWeights& weights) {
     const uint32_t used = weights.usedColumns();
     std::vector<uint32_t> kept;
@@ -358,141 +343,194 @@ std::vector<uint32_t> columnsToSave(const LayerWeights& weights) {
     return kept;
 }
 
-void planLayers(const Layer& parent, std::vector<LayerPlan>& plans) {
-    for (const Layer* child : parent.children) {
-        LayerPlan plan;
-        plan.layer = child;
-        if (child->children.empty()) plan.columns = columnsToSave(child->weights);
-        plans.push_back(std::move(plan));
-        planLayers(*child, plans);
-    }
-}
+class RawStreamSource : public snappy::Source {
+public:
+    explicit RawStreamSource(const SkinLayerManager& manager) {
+        int32(static_cast<int32_t>(manager.vertexCount));
+        int32(static_cast<int32_t>(manager.root->children.size()));
+        for (const Layer* child : manager.root->children) layer(*child);
 
-std::size_t arrayBytes(const FloatArray& a) { return 4 + (a.exists() ? 8 * std::size_t(a.count) : 0); }
+        const MirrorSettings& mirror = manager.mirrorSettings;
+        int32(static_cast<int32_t>(mirror.mirrorInfluenceMap.size()));
+        for (const auto& [source, mapped] : mirror.mirrorInfluenceMap) {
+            int32(source);
+            int32(mapped);
+        }
+        int32(static_cast<int32_t>(manager.influenceLimitPerVertex));
+        float64(manager.pruneFilterThreshold);
 
-std::size_t streamSize(const SkinLayerManager& manager, const std::vector<LayerPlan>& plans) {
-    std::size_t size = 4 + 4;  // vertex count, root child count
-    for (const LayerPlan& plan : plans) {
-        const Layer& layer = *plan.layer;
-        size += 4 + layer.name.size() + 4 + 8 + arrayBytes(layer.mask) + arrayBytes(layer.dq);
-        size += 8 + plan.columns.size() * (4 + 8 * std::size_t(layer.weights.rows));
-        size += 3 + 4;
+        float64(mirror.mirrorWidth);
+        string(axisToText(mirror.axis));
+        string(transferModeToText(mirror.vertexTransferMode));
+        int32(static_cast<int32_t>(mirror.influencesMapping.size()));
+        for (const InfluencePair& pair : mirror.influencesMapping) {
+            int32(pair.source);
+            int32(pair.destination);
+        }
+        closeHeaderSegment();
+        for (const Segment& segment : segments_) total_ += segment.size;
+        buffer_.reset(new char[kChunk + 8]);
     }
-    const MirrorSettings& mirror = manager.mirrorSettings;
-    size += 4 + 8 * mirror.mirrorInfluenceMap.size() + 4 + 8;
-    size += 8 + 4 + axisToText(mirror.axis).size() + 4 + transferModeToText(mirror.vertexTransferMode).size();
-    size += 4 + 8 * mirror.influencesMapping.size();
-    return size;
-}
 
-void writeArray(ByteWriter& out, const FloatArray& a) {
-    if (!a.exists()) {
-        out.int32(0);
-        return;
-    }
-    out.int32(static_cast<int32_t>(a.count));
-    char* p = out.skipDoubles(a.count);
-    constexpr uint32_t kBlock = 256;
-    double widened[kBlock];
-    for (uint32_t first = 0; first < a.count; first += kBlock) {
-        const uint32_t n = std::min(kBlock, a.count - first);
-        for (uint32_t i = 0; i < n; ++i) widened[i] = a.data[first + i];
-        storeDoubles(p + 8 * std::size_t(first), widened, n);
-    }
-}
+    std::size_t total() const { return total_; }
 
-void writeWeights(ByteWriter& out, const LayerPlan& plan) {
-    const LayerWeights& weights = plan.layer->weights;
-    const uint32_t rows = plan.layer->children.empty() ? weights.rows : 0;
-    const std::size_t k = plan.columns.size();
-    out.int32(static_cast<int32_t>(rows));
-    out.int32(static_cast<int32_t>(k));
-    if (k == 0) return;
-    // The stream is column-major and the matrix row-major: lay out every column's
-    // slot first, then fill all of them in one pass over the rows.
-    std::vector<char*> slots(k);
-    for (std::size_t j = 0; j < k; ++j) {
-        out.int32(weights.columnInfluences[plan.columns[j]]);
-        slots[j] = out.skipDoubles(rows);
+    // Writes the next bytes of the stream: at least `want` (or all that is left),
+    // and at most 7 more, so that a double is never split.
+    std::size_t produce(char* out, std::size_t want) {
+        std::size_t written = 0;
+        while (written < want && next_ < segments_.size()) {
+            const Segment& segment = segments_[next_];
+            std::size_t n;
+            if (!segment.floats) {
+                n = std::min(segment.size - offset_, want - written);
+                std::memcpy(out + written, headers_.data() + segment.offset + offset_, n);
+            } else {
+                const std::size_t first = offset_ / 8;
+                const std::size_t count = std::min(segment.size / 8 - first, (want - written + 7) / 8);
+                widen(out + written, segment.base + first * segment.stride, segment.stride, count);
+                n = 8 * count;
+            }
+            written += n;
+            offset_ += n;
+            if (offset_ == segment.size) {
+                ++next_;
+                offset_ = 0;
+            }
+        }
+        return written;
     }
-    // Blocks of rows keep the strided reads in cache; each column's values of a
-    // block are widened into a local buffer and copied out in one piece.
-    constexpr uint32_t kBlock = 256;
-    double widened[kBlock];
-    const std::size_t stride = weights.columns;
-    for (uint32_t first = 0; first < rows; first += kBlock) {
-        const uint32_t n = std::min(kBlock, rows - first);
-        const float* block = weights.data + stride * first;
-        for (std::size_t j = 0; j < k; ++j) {
-            const float* src = block + plan.columns[j];
-            for (uint32_t i = 0; i < n; ++i) widened[i] = src[stride * i];
-            storeDoubles(slots[j] + 8 * std::size_t(first), widened, n);
+
+    // snappy::Source
+    std::size_t Available() const override { return total_ - consumed_; }
+    const char* Peek(std::size_t* length) override {
+        // Hand out whole snappy blocks, so that snappy need not copy them again.
+        if (end_ - pos_ < kChunk && next_ < segments_.size()) {
+            std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+            end_ += produce(buffer_.get() + end_, kChunk - end_);
+        }
+        *length = end_ - pos_;
+        return buffer_.get() + pos_;
+    }
+    void Skip(std::size_t n) override {
+        pos_ += n;
+        consumed_ += n;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;  // snappy's block size
+
+    static void widen(char* out, const float* src, std::size_t stride, std::size_t count) {
+        constexpr std::size_t kBlock = 256;
+        double values[kBlock];
+        for (std::size_t first = 0; first < count; first += kBlock) {
+            const std::size_t n = std::min(kBlock, count - first);
+            const float* p = src + first * stride;
+            for (std::size_t i = 0; i < n; ++i) values[i] = p[i * stride];
+            storeDoubles(out + 8 * first, values, n);
         }
     }
-}
 
-void writeLayers(ByteWriter& out, const std::vector<LayerPlan>& plans, std::size_t& next) {
-    const LayerPlan& plan = plans[next++];
-    const Layer& layer = *plan.layer;
-    out.string(layer.name);
-    out.int32(layer.enabled ? 1 : 0);
-    out.float64(layer.opacity);
-    writeArray(out, layer.mask);
-    writeArray(out, layer.dq);
-    writeWeights(out, plan);
-    out.byte(layer.effects.config.mirrorWeights ? 1 : 0);
-    out.byte(layer.effects.config.mirrorMask ? 1 : 0);
-    out.byte(layer.effects.config.mirrorDq ? 1 : 0);
-    out.int32(static_cast<int32_t>(layer.children.size()));
-    for (std::size_t i = 0; i < layer.children.size(); ++i) writeLayers(out, plans, next);
-}
-
-// Serialises into `data`, which holds exactly streamSize() bytes.
-void writeStream(const SkinLayerManager& manager, const std::vector<LayerPlan>& plans, char* data, std::size_t size) {
-    ByteWriter out(data, size);
-    out.int32(static_cast<int32_t>(manager.vertexCount));
-    out.int32(static_cast<int32_t>(manager.root->children.size()));
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < manager.root->children.size(); ++i) writeLayers(out, plans, next);
-
-    const MirrorSettings& mirror = manager.mirrorSettings;
-    out.int32(static_cast<int32_t>(mirror.mirrorInfluenceMap.size()));
-    for (const auto& [source, mapped] : mirror.mirrorInfluenceMap) {
-        out.int32(source);
-        out.int32(mapped);
+    void int32(int32_t v) {
+        char b[4];
+        storeU32(b, static_cast<uint32_t>(v));
+        headers_.insert(headers_.end(), b, b + 4);
     }
-    out.int32(static_cast<int32_t>(manager.influenceLimitPerVertex));
-    out.float64(manager.pruneFilterThreshold);
-
-    out.float64(mirror.mirrorWidth);
-    out.string(axisToText(mirror.axis));
-    out.string(transferModeToText(mirror.vertexTransferMode));
-    out.int32(static_cast<int32_t>(mirror.influencesMapping.size()));
-    for (const InfluencePair& pair : mirror.influencesMapping) {
-        out.int32(pair.source);
-        out.int32(pair.destination);
+    void float64(double v) {
+        char b[8];
+        storeDouble(b, v);
+        headers_.insert(headers_.end(), b, b + 8);
     }
-    if (out.remaining() != 0) throw std::logic_error("layer data writer: size mismatch");
-}
+    void byte(bool v) { headers_.push_back(v ? 1 : 0); }
+    void string(const std::string& text) {
+        int32(static_cast<int32_t>(text.size()));
+        headers_.insert(headers_.end(), text.begin(), text.end());
+    }
+    void floats(const float* base, std::size_t count, std::size_t stride) {
+        closeHeaderSegment();
+        if (count == 0) return;
+        Segment segment;
+        segment.floats = true;
+        segment.size = 8 * count;
+        segment.base = base;
+        segment.stride = stride;
+        segments_.push_back(segment);
+    }
+    void closeHeaderSegment() {
+        if (headers_.size() == headerStart_) return;
+        Segment segment;
+        segment.size = headers_.size() - headerStart_;
+        segment.offset = headerStart_;
+        segments_.push_back(segment);
+        headerStart_ = headers_.size();
+    }
+
+    void array(const FloatArray& a) {
+        if (!a.exists()) {
+            int32(0);
+            return;
+        }
+        int32(static_cast<int32_t>(a.count));
+        floats(a.data, a.count, 1);
+    }
+
+    void layer(const Layer& layer) {
+        string(layer.name);
+        int32(layer.enabled ? 1 : 0);
+        float64(layer.opacity);
+        array(layer.mask);
+        array(layer.dq);
+        // A group's matrix holds the composition of its children and is not saved.
+        if (!layer.children.empty()) {
+            int32(0);
+            int32(0);
+        } else {
+            const LayerWeights& weights = layer.weights;
+            const std::vector<uint32_t> columns = columnsToSave(weights);
+            int32(static_cast<int32_t>(weights.rows));
+            int32(static_cast<int32_t>(columns.size()));
+            for (uint32_t c : columns) {
+                int32(weights.columnInfluences[c]);
+                floats(weights.data + c, weights.rows, weights.columns);
+            }
+        }
+        byte(layer.effects.config.mirrorWeights);
+        byte(layer.effects.config.mirrorMask);
+        byte(layer.effects.config.mirrorDq);
+        int32(static_cast<int32_t>(layer.children.size()));
+        for (const Layer* child : layer.children) this->layer(*child);
+    }
+
+    std::vector<char> headers_;
+    std::size_t headerStart_ = 0;
+    std::vector<Segment> segments_;
+    std::size_t total_ = 0;
+    // Reading position.
+    std::size_t next_ = 0;    // segment
+    std::size_t offset_ = 0;  // bytes into that segment
+    std::size_t consumed_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
 
 }  // namespace
 
 Bytes writeRawStream(const SkinLayerManager& manager) {
-    std::vector<LayerPlan> plans;
-    planLayers(*manager.root, plans);
-    Bytes raw(streamSize(manager, plans));
-    writeStream(manager, plans, raw.data(), raw.size());
+    RawStreamSource source(manager);
+    Bytes raw(source.total());
+    source.produce(raw.data(), raw.size());
     return raw;
 }
 
 Bytes writePayload(const SkinLayerManager& manager) {
-    std::vector<LayerPlan> plans;
-    planLayers(*manager.root, plans);
-    const std::size_t size = streamSize(manager, plans);
-    // Left uninitialised: every byte is written before it is compressed.
-    std::unique_ptr<char[]> raw(new char[size]);
-    writeStream(manager, plans, raw.get(), size);
-    return compress(raw.get(), size);
+    RawStreamSource source(manager);
+    // Only the pages snappy actually writes of this worst-case buffer are touched.
+    std::unique_ptr<char[]> scratch(new char[snappy::MaxCompressedLength(source.total())]);
+    snappy::UncheckedByteArraySink sink(scratch.get());
+    const std::size_t length = snappy::Compress(&source, &sink);
+    return Bytes(scratch.get(), scratch.get() + length);
 }
 
 // ---------------------------------------------------------------------------

@@ -103,26 +103,6 @@ inline void loadDoubles(double* values, const char* p, std::size_t n) {
 // (they become infinities, as an IEEE conversion would give).
 float narrowToFloat(double d);
 
-// Writes little-endian values into a buffer sized in advance. Writing past its end
-// is a programming error and throws std::logic_error.
-class ByteWriter {
-public:
-    ByteWriter(char* data, std::size_t size) : cur_(data), end_(data + size) {}
-    void int32(int32_t v);
-    void float64(double v);
-    void byte(uint8_t v);
-    void bytes(const char* data, std::size_t size);
-    void string(const std::string& s);  // int32 length, then the bytes
-    // Room for `count` doubles; returns where to store them.
-    char* skipDoubles(std::size_t count);
-    std::size_t remaining() const { return static_cast<std::size_t>(end_ - cur_); }
-
-private:
-    char* take(std::size_t n);
-    char* cur_;
-    char* end_;
-};
-
 // Reads little-endian values from a byte range and never reads past its end: every
 // read checks the remaining length first and reports false when it would overrun.
 class ByteReader {

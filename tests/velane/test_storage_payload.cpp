@@ -168,6 +168,35 @@ TEST(StoragePayload, WriterProducesTheDocumentedLayout) {
     EXPECT_EQ(Bytes(raw.begin(), raw.end()), storagetest::rawStream(14, spec));
 }
 
+TEST(StoragePayload, LargeStackIsTheSameStreamInEverySnappyBlock) {
+    // Several hundred kilobytes: the stream is produced in pieces, and values and
+    // headers straddle the pieces' boundaries.
+    const uint32_t n = 20011;
+    StackSpec spec;
+    spec.vertexCount = static_cast<int32_t>(n);
+    LayerSpec leaf;
+    leaf.name = "Big";
+    leaf.rows = static_cast<int32_t>(n);
+    for (uint32_t v = 0; v < n; ++v) leaf.mask.push_back((v % 5) * 0.25);
+    for (int32_t influence : {2, 9, 4}) {
+        std::vector<double> column;
+        for (uint32_t v = 0; v < n; ++v) column.push_back(((v * 7 + static_cast<uint32_t>(influence)) % 9) * 0.125);
+        leaf.columns.emplace_back(influence, column);
+    }
+    LayerSpec second = leaf;
+    second.name = std::string(70000, 'n');  // a header run longer than a piece
+    spec.layers = {leaf, second};
+
+    SkinLayerManager manager;
+    ASSERT_EQ(load(14, storagetest::payload(14, spec), manager), "");
+    const std::vector<char> expected = storagetest::rawStream(14, spec);
+    EXPECT_EQ(writeRawStream(manager), expected);
+    // Snappy's output does not depend on how the input was handed to it.
+    std::string reference;
+    snappy::Compress(expected.data(), expected.size(), &reference);
+    EXPECT_EQ(writePayload(manager), Bytes(reference.begin(), reference.end()));
+}
+
 TEST(StoragePayload, OnlyLeafColumnsWithAPositiveWeightAreSaved) {
     SkinLayerManager manager;
     manager.setVertexCount(2);
