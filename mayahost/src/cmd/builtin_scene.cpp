@@ -9,6 +9,7 @@
 #include <maya/MVector.h>
 
 #include "cmd/builtin.h"
+#include "scene/scene_io.h"
 
 #include <cmath>
 #include <memory>
@@ -18,8 +19,9 @@ namespace mh {
 bool findPlug(const std::string& name, MPlug& plug) {
   if (name.find('.') == std::string::npos) return false;
   MSelectionList sl;
-  if (!sl.add(MString(name.c_str()))) return false;
-  return static_cast<bool>(sl.getPlug(0, plug)) && !plug.isNull();
+  if (sl.add(MString(name.c_str())) && sl.getPlug(0, plug) && !plug.isNull()) return true;
+  const size_t dot = name.find('.');
+  return resolveRelativePlug(name.substr(0, dot), name.substr(dot + 1), plug);
 }
 
 NodePtr findNodeOrFail(const std::string& name) { return Scene::get().findNode(name); }
@@ -428,6 +430,9 @@ class DisconnectAttrCmd : public BuiltinCommand {
 
 class ListConnectionsCmd : public BuiltinCommand {
  public:
+  static std::string nameOf(const PlugRef& p, bool plugs) {
+    return plugs ? p.node->name() + "." + relativeName(p, true) : p.node->name();
+  }
   static MSyntax syntax() {
     MSyntax s;
     s.addFlag("-s", "-source", MSyntax::kBoolean);
@@ -457,9 +462,9 @@ class ListConnectionsCmd : public BuiltinCommand {
         return fail("No object matches name: " + name, MStatus::kInvalidParameter);
       }
       if (wantSrc)
-        for (const Connection& c : incoming) out.append(MString((plugs ? c.src.name() : c.src.node->name()).c_str()));
+        for (const Connection& c : incoming) out.append(MString(nameOf(c.src, plugs).c_str()));
       if (wantDst)
-        for (const Connection& c : outgoing) out.append(MString((plugs ? c.dst.name() : c.dst.node->name()).c_str()));
+        for (const Connection& c : outgoing) out.append(MString(nameOf(c.dst, plugs).c_str()));
     }
     setResult(out);
     return MStatus::kSuccess;

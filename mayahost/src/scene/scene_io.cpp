@@ -30,6 +30,26 @@ bool isUnder(const Attribute* a, bool (*pred)(const Attribute*)) {
   return false;
 }
 
+// Maya's plug naming: a compound level appears only where it carries an array index, so a
+// child of a plain compound is named on its own ("tx", "wl[3].w[1]").
+}  // namespace
+
+std::string relativeName(const PlugRef& ref, bool longNames) {
+  std::vector<const Attribute*> chain = ref.attr->chain();
+  std::string out;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const int index = i < ref.indices.size() ? ref.indices[i] : -1;
+    const bool last = i + 1 == chain.size();
+    if (!last && !chain[i]->array) continue;
+    if (!out.empty()) out += '.';
+    out += longNames ? chain[i]->name : chain[i]->shortName;
+    if (chain[i]->array && index >= 0) out += "[" + std::to_string(index) + "]";
+  }
+  return out;
+}
+
+namespace {
+
 std::string pluginVersion(const std::string& name) { return PluginManager::get().versionOf(name); }
 
 // ---------------------------------------------------------------- capture
@@ -84,7 +104,7 @@ class Capturer {
       return MStatus::kSuccess;
     }
     AttrRecord r;
-    r.path = ref.name(false, false);
+    r.path = relativeName(ref);
     if (a->isNumericLike()) {
       r.kind = AttrRecord::Number;
       r.number = plug.asDouble();
@@ -190,7 +210,9 @@ MStatus captureScene(DataForm form, SceneModel& model, std::string& error) {
     if (!st) return st;
   }
   cap.finish();
-  for (const Connection& c : scene.connections()) model.connections.emplace_back(c.src.name(false), c.dst.name(false));
+  for (const Connection& c : scene.connections())
+    model.connections.emplace_back(c.src.node->name() + "." + relativeName(c.src),
+                                   c.dst.node->name() + "." + relativeName(c.dst));
   return MStatus::kSuccess;
 }
 
@@ -215,11 +237,25 @@ bool resolveRelativePlug(const std::string& nodeName, const std::string& path, M
     }
     AttributePtr a = n->findAttribute(seg);
     if (!a) return false;
-    MObject ao = toMObject(std::static_pointer_cast<Object>(a));
+    // Levels between the current plug and this attribute (plain compounds left out of the name).
+    std::vector<const Attribute*> chain = a->chain();
+    size_t from = 0;
+    if (!first) {
+      const Attribute* cur = plug.ref().attr.get();
+      while (from < chain.size() && chain[from] != cur) ++from;
+      if (from == chain.size()) return false;
+      ++from;
+    }
     MStatus st;
-    plug = first ? fn.findPlug(ao, false, &st) : plug.child(ao, &st);
-    if (!st || plug.isNull()) return false;
-    first = false;
+    for (size_t k = from; k < chain.size(); ++k) {
+      AttributePtr level = k + 1 == chain.size() ? a : n->findAttribute(chain[k]->name);
+      if (!level) return false;
+      MObject ao = toMObject(std::static_pointer_cast<Object>(level));
+      plug = first ? fn.findPlug(ao, false, &st) : plug.child(ao, &st);
+      if (!st || plug.isNull()) return false;
+      first = false;
+      if (k + 1 < chain.size() && level->array) return false;  // an array level needs its index in the name
+    }
     if (index >= 0) {
       plug = plug.elementByLogicalIndex(static_cast<unsigned>(index), &st);
       if (!st) return false;

@@ -12,6 +12,10 @@
 class MPlug;
 
 namespace mh {
+struct PlugRef;
+}
+
+namespace mh {
 
 // One stored plug value, addressed relative to its node ("t.tx", "wl[3].w[1]", "ld").
 struct AttrRecord {
@@ -59,6 +63,9 @@ MStatus setPlugValue(MPlug& plug, const std::string& type, const std::vector<Arg
 MStatus applyRecord(MPlug& plug, const AttrRecord& rec, std::string& error);
 // "wl[3].w[1]" below a node, creating array elements as needed; false when an attribute is absent.
 bool resolveRelativePlug(const std::string& nodeName, const std::string& path, MPlug& plug);
+
+// A plug's name below its node as Maya writes it: "tx", "wl[3].w[1]".
+std::string relativeName(const PlugRef& ref, bool longNames = false);
 
 // file -save / -open
 MStatus saveScene(const std::string& path, DataForm form, std::string& error);

@@ -1,0 +1,15 @@
+# Runs a MEL script in the host program from WORKDIR and compares its standard output with a file.
+get_filename_component(name ${SCRIPT} NAME)
+configure_file(${SCRIPT} ${WORKDIR}/${name} COPYONLY)
+execute_process(COMMAND ${HOST} ${name} WORKING_DIRECTORY ${WORKDIR}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(READ ${EXPECTED} expected)
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "output differs from ${EXPECTED}:\n--- got ---\n${out}\n--- stderr ---\n${err}")
+endif()
+if(EXPECT_FAIL AND rc EQUAL 0)
+  message(FATAL_ERROR "the script was expected to fail (exit status 1)")
+endif()
+if(NOT EXPECT_FAIL AND NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit status ${rc}")
+endif()
