@@ -1,0 +1,635 @@
+#include "commands/layer_changes.h"
+
+#include "engine/layer_json.h"
+#include "engine/update_lock.h"
+#include "engine/weight_ops.h"
+#include "host/skin_cluster_access.h"
+
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnSkinCluster.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include <utility>
+
+namespace SkinLayerChanges {
+
+using velane::StatusCode;
+using velane::StatusException;
+using velane::UpdateLock;
+
+namespace {
+
+void throwOnFailure(const MStatus& status, const char* message) {
+    if (!status)
+        throw StatusException(static_cast<int>(status.statusCode()), message);
+}
+
+// Mirroring a whole layer is not built yet: this does nothing, so a
+// MirrorLayer record currently leaves the layer unchanged (its undo and redo
+// replay an empty snapshot). It is the place where the mirror step over all
+// vertices, capturing into the snapshot, belongs.
+void mirrorWholeLayerNotBuiltYet(Layer& layer, const MirrorEffectConfig& options, LayerDataSnapshot& snapshot) {
+    (void)layer;
+    (void)options;
+    (void)snapshot;
+}
+
+// Refuses an influence that the skinCluster has no `matrix` element for.
+void checkSkinClusterInfluence(const velane::HostHandle& handle, int32_t influence) {
+    MObject cluster = velane::handleObject(handle);
+    MStatus status;
+    MFnSkinCluster skinFn(cluster, &status);
+    throwOnFailure(status, "Failed to initialize skincluster data while checking logical influence index");
+    MPlug matrix = skinFn.findPlug("matrix", true, &status);
+    throwOnFailure(status, "gettting cluster input matrix");
+    MIntArray indices;
+    matrix.getExistingArrayAttributeIndices(indices);
+    for (unsigned int i = 0; i < indices.length(); ++i)
+        if (indices[i] == influence)
+            return;
+    throw StatusException(StatusCode::kInvalidParameter, "Skin cluster does not have provided logical influence");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- base
+
+Layer* LayerRef::get(const SkinLayerManager* manager) const {
+    if (!layer || !manager)
+        return nullptr;
+    return manager->findLayer(id) == layer ? layer : nullptr;
+}
+
+SkinLayerChange::~SkinLayerChange() = default;
+
+void SkinLayerChange::doIt() { redoIt(); }
+
+void SkinLayerChange::setResult(const std::string& text) const {
+    if (command)
+        command->setResult(MString(text.c_str()));
+}
+
+void SkinLayerChange::setResult(int value) const {
+    if (command)
+        command->setResult(value);
+}
+
+void SkinLayerChange::setLayerJsonResult(const Layer& layer) const {
+    if (command)
+        setResult(velane::writeLayerJson(layer));
+}
+
+// ---------------------------------------------------------------- AddLayer
+
+AddLayer::AddLayer(Layer* parentLayer, std::string layerName, bool forceEmptyLayer)
+    : forceEmpty(forceEmptyLayer), parent(parentLayer), name(std::move(layerName)) {}
+
+void AddLayer::doIt() {
+    UpdateLock lock(*manager);
+    Layer* created = manager->createLayer(-1);
+    layer = LayerRef(created);
+    const bool first = !forceEmpty && manager->root->children.empty();
+    if (first)
+        manager->fillFirstLayer(created, forceEmpty);
+    created->setName(name);
+    redoIt();
+    // Made current only once it is in the tree: before that there is no
+    // child of the root to make current.
+    if (first)
+        manager->ensureCurrentLayer();
+    setResult(static_cast<int>(created->id));
+}
+
+void AddLayer::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    UpdateLock lock(*manager);
+    l->setParent(nullptr, -2);
+}
+
+void AddLayer::redoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    Layer* p = live(parent);
+    if (!p)
+        p = manager->root;
+    UpdateLock lock(*manager);
+    l->setParent(p, -1);
+}
+
+// ---------------------------------------------------------------- RemoveLayer
+
+RemoveLayer::RemoveLayer(uint32_t id) : layerId(id) {}
+
+void RemoveLayer::redoIt() {
+    UpdateLock lock(*manager);
+    Layer* l = manager->findLayer(layerId);
+    if (!l || l == manager->root)
+        return;
+    previousParent = LayerRef(l->parent);
+    previousIndex = l->indexInParent();
+    l->setParent(nullptr, previousIndex);
+    owned = manager->takeSubtree(l);
+    manager->ensureCurrentLayer();
+}
+
+void RemoveLayer::undoIt() {
+    if (owned.empty())
+        return;
+    UpdateLock lock(*manager);
+    Layer* l = owned.front().get();
+    manager->restoreSubtree(std::move(owned));
+    owned.clear();
+    if (previousParent.layer) {
+        // A parent that is gone meanwhile leaves the layer at the top level.
+        Layer* p = live(previousParent);
+        l->setParent(p ? p : manager->root, p ? previousIndex : -1);
+    }
+    manager->ensureCurrentLayer();
+}
+
+// ---------------------------------------------------------------- properties
+
+ChangeLayerName::ChangeLayerName(Layer* l, std::string name) : layer(l), newName(std::move(name)) {}
+
+void ChangeLayerName::doIt() {
+    previousName = layer.layer->name;
+    redoIt();
+    setLayerJsonResult(*layer.layer);
+}
+
+void ChangeLayerName::undoIt() {
+    if (Layer* l = live(layer))
+        l->setName(previousName);
+}
+
+void ChangeLayerName::redoIt() {
+    if (Layer* l = live(layer))
+        l->setName(newName);
+}
+
+ChangeOpacity::ChangeOpacity(Layer* l, float v) : layer(l), value(v) {}
+
+void ChangeOpacity::doIt() {
+    previous = layer.layer->opacity;
+    redoIt();
+    setLayerJsonResult(*layer.layer);
+}
+
+void ChangeOpacity::undoIt() {
+    if (Layer* l = live(layer))
+        l->setOpacity(previous);
+}
+
+void ChangeOpacity::redoIt() {
+    if (Layer* l = live(layer))
+        l->setOpacity(value);
+}
+
+ChangeEnabled::ChangeEnabled(Layer* l, bool v) : layer(l), value(v) {}
+
+void ChangeEnabled::doIt() {
+    previous = layer.layer->enabled;
+    redoIt();
+    setLayerJsonResult(*layer.layer);
+}
+
+void ChangeEnabled::undoIt() {
+    if (Layer* l = live(layer)) {
+        UpdateLock lock(*manager);
+        l->setEnabled(previous);
+    }
+}
+
+void ChangeEnabled::redoIt() {
+    if (Layer* l = live(layer)) {
+        UpdateLock lock(*manager);
+        l->setEnabled(value);
+    }
+}
+
+ChangeCurrentLayer::ChangeCurrentLayer(Layer* l) : layer(l) {}
+
+void ChangeCurrentLayer::doIt() {
+    previous = LayerRef(manager->currentLayer);
+    redoIt();
+}
+
+void ChangeCurrentLayer::undoIt() { manager->setCurrentLayer(live(previous)); }
+
+void ChangeCurrentLayer::redoIt() { manager->setCurrentLayer(live(layer)); }
+
+ChangeCurrentInfluence::ChangeCurrentInfluence(Layer* l, int32_t code) : layer(l), target(code) {}
+
+void ChangeCurrentInfluence::doIt() {
+    previous = layer.layer->paintTarget;
+    redoIt();
+    setLayerJsonResult(*layer.layer);
+}
+
+void ChangeCurrentInfluence::undoIt() {
+    if (Layer* l = live(layer))
+        l->setPaintTarget(previous);
+}
+
+void ChangeCurrentInfluence::redoIt() {
+    if (Layer* l = live(layer))
+        l->setPaintTarget(target);
+}
+
+// ---------------------------------------------------------------- tree moves
+
+ChangeLayerParent::ChangeLayerParent(Layer* l, Layer* parent)
+    : layer(l), newParent(parent), parentTarget(parent, velane::kPaintTargetMask) {}
+
+void ChangeLayerParent::doIt() {
+    UpdateLock lock(*manager);
+    Layer* l = layer.layer;
+    previousParent = LayerRef(l->parent);
+    previousIndex = l->indexInParent();
+    parentTarget.manager = manager;
+    parentTarget.undoable = undoable;
+    if (newParent.layer)
+        parentTarget.doIt();
+    try {
+        redoIt();
+    } catch (...) {
+        // A refused move (a cycle) leaves nothing behind, the parent's paint
+        // target included: a failed command has no undo entry to restore it.
+        parentTarget.undoIt();
+        throw;
+    }
+    setLayerJsonResult(*l);
+}
+
+void ChangeLayerParent::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    UpdateLock lock(*manager);
+    parentTarget.undoIt();
+    Layer* p = previousParent.layer ? live(previousParent) : nullptr;
+    if (previousParent.layer && !p)
+        p = manager->root; // the old parent is gone: back to the top level
+    l->setParent(p, previousIndex);
+}
+
+void ChangeLayerParent::redoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    UpdateLock lock(*manager);
+    Layer* p = newParent.layer ? live(newParent) : nullptr;
+    if (newParent.layer && !p)
+        return;
+    l->setParent(p, -1);
+    parentTarget.redoIt();
+}
+
+ChangeLayerIndex::ChangeLayerIndex(Layer* l, int index) : layer(l), newIndex(index) {}
+
+void ChangeLayerIndex::doIt() {
+    Layer* l = layer.layer;
+    if (l->parent) {
+        previousIndex = l->indexInParent();
+        const unsigned top = static_cast<unsigned>(l->parent->children.size()) - 1u;
+        if (static_cast<unsigned>(newIndex) > top)
+            newIndex = static_cast<int>(top);
+    }
+    redoIt();
+    setLayerJsonResult(*l);
+}
+
+void ChangeLayerIndex::undoIt() {
+    Layer* l = live(layer);
+    if (!l || !l->parent)
+        return;
+    UpdateLock lock(*manager);
+    l->setParent(l->parent, previousIndex);
+}
+
+void ChangeLayerIndex::redoIt() {
+    Layer* l = live(layer);
+    if (!l || !l->parent)
+        return;
+    UpdateLock lock(*manager);
+    l->setParent(l->parent, newIndex);
+}
+
+// ---------------------------------------------------------------- AttachData
+
+AttachData::AttachData(const MObject& cluster) : skinCluster(cluster) {}
+
+void AttachData::redoIt() {
+    if (!recorded_) {
+        // Recorded once; a redo after an undo replays the same operations,
+        // so the skinCluster never gets a second data node.
+        MStatus status;
+        MFnDependencyNode clusterFn(skinCluster, &status);
+        throwOnFailure(status, "attach layer data: not a dependency node");
+        dataNode_ = modifier.createNode(MTypeId(kLayerDataNodeTypeId), &status);
+        throwOnFailure(status, "attach layer data: could not create the layer data node");
+        MString nodeName("VelaneData_");
+        nodeName += clusterFn.name();
+        throwOnFailure(modifier.renameNode(dataNode_, nodeName), "attach layer data: could not name the node");
+        MFnDependencyNode nodeFn(dataNode_, &status);
+        throwOnFailure(status, "attach layer data: could not open the layer data node");
+        MPlug source = clusterFn.findPlug("message", true, &status);
+        throwOnFailure(status, "attach layer data: skinCluster has no message plug");
+        MPlug destination = nodeFn.findPlug("skinCluster", true, &status);
+        throwOnFailure(status, "attach layer data: layer data node has no skinCluster plug");
+        throwOnFailure(modifier.connect(source, destination), "attach layer data: could not connect the skinCluster");
+        MPlug normalize = clusterFn.findPlug("normalizeWeights", true, &status);
+        throwOnFailure(status, "attach layer data: skinCluster has no normalizeWeights plug");
+        throwOnFailure(modifier.newPlugValueInt(normalize, 0), "attach layer data: could not set normalizeWeights");
+        recorded_ = true;
+    }
+    throwOnFailure(modifier.doIt(), "attach layer data: could not change the scene");
+}
+
+void AttachData::undoIt() {
+    if (recorded_)
+        modifier.undoIt();
+}
+
+// ---------------------------------------------------------------- layer values
+
+SetLayerWeights::SetLayerWeights(Layer* l, std::vector<double> v, int32_t code)
+    : layer(l), values(std::move(v)), target(code) {}
+
+void SetLayerWeights::doIt() {
+    Layer* l = layer.layer;
+    const bool influence = target >= 0;
+    if (values.empty() && influence)
+        throw StatusException(StatusCode::kInvalidParameter, "Cannot unset weights for an influence");
+    if (!values.empty() && values.size() != manager->vertexCount)
+        throw StatusException(StatusCode::kInvalidParameter, "Invalid vertex count");
+    if (influence && manager->skinCluster)
+        checkSkinClusterInfluence(manager->skinCluster, target);
+
+    for (double& value : values)
+        if (!(value < 1.0))
+            value = 1.0;
+
+    if (undoable) {
+        if (target == velane::kPaintTargetMask)
+            velane::backupArray(backup, *l, l->mask);
+        else if (target == velane::kPaintTargetDq)
+            velane::backupArray(backup, *l, l->dq);
+        else
+            velane::backupWeights(backup, *l);
+    }
+    redoIt();
+}
+
+void SetLayerWeights::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    backup.restore();
+    manager->markDirty(l, velane::kChangeAll);
+    manager->flush();
+}
+
+void SetLayerWeights::redoIt() {
+    if (Layer* l = live(layer))
+        velane::setTargetValues(*l, target, values);
+}
+
+CreateLayerWeightsSnapshot::CreateLayerWeightsSnapshot(Layer* l) : layer(l) {}
+
+void CreateLayerWeightsSnapshot::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    if (!afterCaptured) {
+        velane::backupWeights(weightsAfter, *l);
+        velane::backupArray(maskAfter, *l, l->mask);
+        velane::backupArray(dqAfter, *l, l->dq);
+        afterCaptured = true;
+    }
+    if (beforeCaptured) {
+        weightsBefore.restore();
+        maskBefore.restore();
+        dqBefore.restore();
+        manager->markDirty(l, velane::kChangeAll);
+    }
+}
+
+void CreateLayerWeightsSnapshot::redoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    if (!beforeCaptured) {
+        velane::backupWeights(weightsBefore, *l);
+        velane::backupArray(maskBefore, *l, l->mask);
+        velane::backupArray(dqBefore, *l, l->dq);
+        beforeCaptured = true;
+    }
+    if (afterCaptured) {
+        weightsAfter.restore();
+        maskAfter.restore();
+        dqAfter.restore();
+        manager->markDirty(l, velane::kChangeAll);
+    }
+}
+
+TransparencyToMask::TransparencyToMask(Layer* l) : layer(l) {}
+
+void TransparencyToMask::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    maskBackup.restore();
+    weightsBackup.restore();
+    manager->markDirty(l, velane::kChangeAll);
+}
+
+void TransparencyToMask::redoIt() {
+    if (Layer* l = live(layer))
+        velane::transparencyToMask(*l, weightsBackup, maskBackup);
+}
+
+MaskToTransparency::MaskToTransparency(Layer* l) : layer(l) {}
+
+void MaskToTransparency::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    weightsBackup.restore();
+    maskBackup.restore();
+    manager->markDirty(l, velane::kChangeAll);
+}
+
+void MaskToTransparency::redoIt() {
+    if (Layer* l = live(layer))
+        velane::maskToTransparency(*l, weightsBackup, maskBackup);
+}
+
+MergeLayerChange::MergeLayerChange(Layer* l) : layer(l) {}
+
+void MergeLayerChange::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    // The lower layer may have been removed meanwhile; only write into it
+    // while it is still registered.
+    Layer* lower = lowerBackup.weightsTarget;
+    if (lower && manager->findLayer(lower->id) == lower)
+        lowerBackup.restore();
+    manager->markDirty(l, velane::kChangeAll);
+}
+
+void MergeLayerChange::redoIt() {
+    if (Layer* l = live(layer))
+        velane::mergeDown(*l, lowerBackup);
+}
+
+PruneWeightsChange::PruneWeightsChange(Layer* l, float t, bool weights, bool mask)
+    : layer(l), threshold(t), pruneWeights(weights), pruneMask(mask) {}
+
+void PruneWeightsChange::undoIt() {
+    Layer* l = live(layer);
+    if (!l)
+        return;
+    weightsBackup.restore();
+    maskBackup.restore();
+    manager->markDirty(l, velane::kChangeAll);
+}
+
+void PruneWeightsChange::redoIt() {
+    if (Layer* l = live(layer))
+        velane::pruneLayer(*l, threshold, pruneWeights, pruneMask, weightsBackup, maskBackup);
+}
+
+// ---------------------------------------------------------------- clipboard
+
+CutCopyLayerWeights::CutCopyLayerWeights(Layer* l, std::vector<int32_t> codes, bool isCut)
+    : layer(l), targets(std::move(codes)), cut(isCut), snapshot(l) {}
+
+void CutCopyLayerWeights::doIt() {
+    UpdateLock lock(*manager);
+    if (!cut)
+        undoable = false;
+    velane::copyToClipboard(*layer.layer, targets, cut, cut ? &snapshot : nullptr);
+}
+
+void CutCopyLayerWeights::undoIt() {
+    if (live(layer))
+        snapshot.undo();
+}
+
+void CutCopyLayerWeights::redoIt() {
+    if (live(layer))
+        snapshot.redo();
+}
+
+PasteLayerWeights::PasteLayerWeights(Layer* l, velane::PasteMode pasteMode) : layer(l), mode(pasteMode), snapshot(l) {}
+
+void PasteLayerWeights::doIt() { velane::pasteFromClipboard(*layer.layer, mode, snapshot); }
+
+void PasteLayerWeights::undoIt() {
+    if (live(layer))
+        snapshot.undo();
+}
+
+void PasteLayerWeights::redoIt() {
+    if (live(layer))
+        snapshot.redo();
+}
+
+// ---------------------------------------------------------------- mirroring
+
+MirrorLayer::MirrorLayer(Layer* l, const MirrorEffectConfig& mirrorOptions)
+    : layer(l), options(mirrorOptions), snapshot(l) {}
+
+void MirrorLayer::doIt() { mirrorWholeLayerNotBuiltYet(*layer.layer, options, snapshot); }
+
+void MirrorLayer::undoIt() {
+    if (live(layer))
+        snapshot.undo();
+}
+
+void MirrorLayer::redoIt() {
+    if (live(layer))
+        snapshot.redo();
+}
+
+LayerMirrorEffectsChange::LayerMirrorEffectsChange(Layer* l, const MirrorEffectConfig& newSetting)
+    : layer(l), setting(newSetting) {}
+
+void LayerMirrorEffectsChange::doIt() {
+    previous = layer.layer->effects.config;
+    redoIt();
+    setLayerJsonResult(*layer.layer);
+}
+
+void LayerMirrorEffectsChange::undoIt() {
+    if (Layer* l = live(layer)) {
+        l->effects.config = previous;
+        l->effects.callRecompute();
+    }
+}
+
+void LayerMirrorEffectsChange::redoIt() {
+    if (Layer* l = live(layer)) {
+        l->effects.config = setting;
+        l->effects.callRecompute();
+    }
+}
+
+// ---------------------------------------------------------------- manager settings
+
+SetMaxInfluencesPerVert::SetMaxInfluencesPerVert(int32_t n) : value(n) {}
+
+void SetMaxInfluencesPerVert::doIt() {
+    previous = static_cast<int32_t>(manager->influenceLimitPerVertex);
+    redoIt();
+}
+
+void SetMaxInfluencesPerVert::undoIt() { manager->setInfluenceLimitPerVertex(static_cast<uint32_t>(previous)); }
+
+void SetMaxInfluencesPerVert::redoIt() { manager->setInfluenceLimitPerVertex(static_cast<uint32_t>(value)); }
+
+SetPruneFilterValue::SetPruneFilterValue(float v) : value(v) {}
+
+void SetPruneFilterValue::doIt() {
+    previous = manager->pruneFilterThreshold;
+    redoIt();
+}
+
+void SetPruneFilterValue::undoIt() { manager->setPruneFilterThreshold(previous); }
+
+void SetPruneFilterValue::redoIt() { manager->setPruneFilterThreshold(value); }
+
+// ---------------------------------------------------------------- transfer
+
+TransferWeightsChange::TransferWeightsChange(SkinLayerManager* source, std::vector<velane::InfluencePair> pairs,
+                                             int32_t mode)
+    : sourceManager(source), influencePairs(std::move(pairs)), vertexTransferMode(mode) {}
+
+void TransferWeightsChange::doIt() {}
+
+void TransferWeightsChange::undoIt() {
+    if (!sourceManager)
+        return;
+    for (Layer* l : layers)
+        if (l->parent == sourceManager->root)
+            l->setParent(nullptr, -2);
+}
+
+void TransferWeightsChange::redoIt() {
+    if (!sourceManager)
+        return;
+    for (Layer* l : layers)
+        if (!l->parent)
+            l->setParent(sourceManager->root, -1);
+}
+
+} // namespace SkinLayerChanges
