@@ -1,0 +1,227 @@
+#include "host/maya_host_binding.h"
+
+#include "engine/exceptions.h"
+#include "engine/layer.h"
+#include "engine/skin_layer_manager.h"
+#include "engine/vertex_set.h"
+#include "host/skin_cluster_access.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MFn.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnGeometryFilter.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MItMeshVertex.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPoint.h>
+#include <maya/MPointArray.h>
+#include <maya/MStatus.h>
+#include <maya/MThreadPool.h>
+
+#include <exception>
+#include <mutex>
+
+namespace velane {
+
+// ---------------------------------------------------------------- binding
+
+int MayaHostBinding::meshVertexCount(const HostHandle& mesh, uint32_t& count) {
+    MStatus status;
+    MFnMesh fn(handleObject(mesh), &status);
+    if (!status)
+        return status.statusCode();
+    const int n = fn.numVertices(&status);
+    if (!status)
+        return status.statusCode();
+    count = static_cast<uint32_t>(n < 0 ? 0 : n);
+    return MStatus::kSuccess;
+}
+
+int MayaHostBinding::skinClusterInputMesh(const HostHandle& skinCluster, HostHandle& mesh) {
+    MStatus status;
+    MFnGeometryFilter fn(handleObject(skinCluster), &status);
+    if (!status)
+        return status.statusCode();
+    MObjectArray inputs;
+    status = fn.getInputGeometry(inputs);
+    if (!status)
+        return status.statusCode();
+    if (inputs.length() == 0)
+        return MStatus::kFailure;
+    mesh = mayaHandle(inputs[0]);
+    return MStatus::kSuccess;
+}
+
+int MayaHostBinding::meshTopology(const HostHandle& mesh, std::vector<std::array<double, 3>>& points,
+                                  std::vector<std::vector<uint32_t>>& connected) {
+    MObject object = handleObject(mesh);
+    MStatus status;
+    MPointArray raw;
+    MDagPath path = handlePath(mesh);
+    if (!path.isValid() && object.hasFn(MFn::kDagNode))
+        MDagPath::getAPathTo(object, path);
+    if (path.isValid()) {
+        MFnMesh fn(path, &status);
+        if (!status)
+            return status.statusCode();
+        status = fn.getPoints(raw, MSpace::kWorld);
+    } else {
+        MFnMesh fn(object, &status);
+        if (!status)
+            return status.statusCode();
+        status = fn.getPoints(raw, MSpace::kObject);
+    }
+    if (!status)
+        return status.statusCode();
+    points.resize(raw.length());
+    for (unsigned int i = 0; i < raw.length(); ++i)
+        points[i] = {{raw[i].x, raw[i].y, raw[i].z}};
+
+    connected.assign(raw.length(), {});
+    MItMeshVertex it(object, &status);
+    if (!status)
+        return status.statusCode();
+    MIntArray around;
+    for (; !it.isDone(); it.next()) {
+        const int v = it.index();
+        if (v < 0 || static_cast<size_t>(v) >= connected.size())
+            continue;
+        it.getConnectedVertices(around);
+        std::vector<uint32_t>& out = connected[static_cast<size_t>(v)];
+        out.reserve(around.length());
+        for (unsigned int k = 0; k < around.length(); ++k)
+            out.push_back(static_cast<uint32_t>(around[k]));
+    }
+    return MStatus::kSuccess;
+}
+
+std::vector<InfluenceInfo> MayaHostBinding::readInfluences(const HostHandle& skinCluster) {
+    return velane::readInfluences(SkinClusterPlugs(handleObject(skinCluster)));
+}
+
+std::vector<uint32_t> MayaHostBinding::matrixLogicalIndices(const HostHandle& skinCluster) {
+    return velane::matrixLogicalIndices(SkinClusterPlugs(handleObject(skinCluster)));
+}
+
+int MayaHostBinding::skinningMethod(const HostHandle& skinCluster) {
+    MStatus status;
+    MFnDependencyNode fn(handleObject(skinCluster), &status);
+    if (!status)
+        return 0;
+    MPlug plug = fn.findPlug("skinningMethod", true, &status);
+    if (!status)
+        return 0;
+    return plug.asInt();
+}
+
+void MayaHostBinding::readSkinWeights(const HostHandle& skinCluster, Layer& layer) {
+    velane::readSkinWeights(handleObject(skinCluster), layer);
+}
+
+void MayaHostBinding::writeWeights(SkinLayerManager& manager, const VertexSet& dirty,
+                                   const std::vector<uint32_t>& influences, const LayerWeights& root) {
+    const MObject cluster = handleObject(manager.skinCluster);
+    if (cluster.isNull())
+        return;
+    if (manager.updateTracker.skinClusterWriteMode) {
+        writeWeightsWithPlugs(cluster, dirty, influences, root);
+    } else {
+        MDagPath path = writePathFor(cluster, handleObject(manager.selectionMesh));
+        writeWeightsWithSkinClusterFn(cluster, path, dirty, influences, root, writeBuffer(manager));
+    }
+}
+
+void MayaHostBinding::writeBlendWeights(SkinLayerManager& manager, const VertexSet& dirty, const FloatArray& dq) {
+    const MObject cluster = handleObject(manager.skinCluster);
+    if (cluster.isNull())
+        return;
+    MDagPath path = writePathFor(cluster, handleObject(manager.selectionMesh));
+    velane::writeBlendWeights(cluster, path, dirty, dq);
+}
+
+MDoubleArray& MayaHostBinding::writeBuffer(const SkinLayerManager& manager) { return buffers_[&manager]; }
+
+void MayaHostBinding::forgetManager(const SkinLayerManager& manager) { buffers_.erase(&manager); }
+
+// ---------------------------------------------------------------- thread pool
+
+namespace {
+
+struct Region;
+
+struct TaskSlot {
+    Region* region = nullptr;
+    uint32_t index = 0;
+};
+
+struct Region {
+    const std::function<void(uint32_t)>* task = nullptr;
+    std::vector<TaskSlot> slots;
+    std::mutex errorMutex;
+    std::exception_ptr error;
+};
+
+MThreadRetVal runTask(void* data) {
+    TaskSlot* slot = static_cast<TaskSlot*>(data);
+    try {
+        (*slot->region->task)(slot->index);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(slot->region->errorMutex);
+        if (!slot->region->error)
+            slot->region->error = std::current_exception();
+    }
+    return nullptr;
+}
+
+void regionBody(void* data, MThreadRootTask* root) {
+    Region* region = static_cast<Region*>(data);
+    for (TaskSlot& slot : region->slots)
+        MThreadPool::createTask(runTask, &slot, root);
+    MThreadPool::executeAndJoin(root);
+}
+
+} // namespace
+
+void ThreadPoolRunner::run(uint32_t taskCount, const std::function<void(uint32_t task)>& task) {
+    if (taskCount == 0)
+        return;
+    Region region;
+    region.task = &task;
+    region.slots.resize(taskCount);
+    for (uint32_t i = 0; i < taskCount; ++i)
+        region.slots[i] = TaskSlot{&region, i};
+    if (!MThreadPool::newParallelRegion(regionBody, &region)) {
+        // No pool to run on: do the work here.
+        for (uint32_t i = 0; i < taskCount; ++i)
+            task(i);
+        return;
+    }
+    if (region.error)
+        std::rethrow_exception(region.error);
+}
+
+MayaHostBinding& mayaHostBinding() {
+    static MayaHostBinding binding;
+    return binding;
+}
+
+ThreadPoolRunner& threadPoolRunner() {
+    static ThreadPoolRunner runner;
+    return runner;
+}
+
+void installMayaHost() {
+    setDefaultHostBinding(&mayaHostBinding());
+    setDefaultParallelRunner(&threadPoolRunner());
+}
+
+void uninstallMayaHost() {
+    if (defaultHostBinding() == &mayaHostBinding())
+        setDefaultHostBinding(nullptr);
+    if (&defaultParallelRunner() == &threadPoolRunner())
+        setDefaultParallelRunner(nullptr);
+}
+
+} // namespace velane
