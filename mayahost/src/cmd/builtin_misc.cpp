@@ -198,6 +198,7 @@ class SetAttrCmd : public BuiltinCommand {
     const mh::ParsedArgs* p = db_.parsed();
     const std::string name = p->objectNames.front();
     if (!findPlug(name, plug_)) return fail("No object matches name: " + name, MStatus::kInvalidParameter);
+    plugName_ = name;
     // The values keep their argument kinds: collect them from the positional arguments.
     std::vector<Arg> values;
     bool first = true;
@@ -242,7 +243,9 @@ class SetAttrCmd : public BuiltinCommand {
       into.push_back(plug_.asDouble());
     }
   }
+  // By name: undo and redo of earlier commands may have made the node anew.
   MStatus restore(const std::vector<double>& v) {
+    if (!findPlug(plugName_, plug_)) return MStatus::kFailure;
     if (plug_.isCompound()) {
       for (unsigned i = 0; i < plug_.numChildren() && i < v.size(); ++i) plug_.child(i).setDouble(v[i]);
     } else if (!v.empty()) {
@@ -251,6 +254,7 @@ class SetAttrCmd : public BuiltinCommand {
     return MStatus::kSuccess;
   }
   std::vector<Arg> args_;
+  std::string plugName_;
   MPlug plug_;
   std::vector<double> before_, after_;
 };

@@ -102,29 +102,28 @@ class RenameCmd : public BuiltinCommand {
     s.setObjectType(MSyntax::kStringObjects, 2, 2);
     return s;
   }
-  bool isUndoable() const override { return node_ != 0; }
+  bool isUndoable() const override { return !newName_.empty(); }
   MStatus run() override {
     auto names = objectNames();
     NodePtr n = Scene::get().findNode(names[0]);
     if (!n) return fail("No object matches name: " + names[0], MStatus::kInvalidParameter);
     if (names[1].empty()) return fail("New name cannot be empty", MStatus::kInvalidParameter);
-    node_ = n->id();
     oldName_ = n->name();
-    newName_ = names[1];
-    setResult(MString(Scene::get().renameNode(*n, newName_).c_str()));
+    newName_ = Scene::get().renameNode(*n, names[1]);
+    setResult(MString(newName_.c_str()));
     return MStatus::kSuccess;
   }
-  MStatus undoIt() override {
-    if (NodePtr n = Scene::get().nodeById(node_)) Scene::get().renameNode(*n, oldName_);
-    return MStatus::kSuccess;
-  }
-  MStatus redoIt() override {
-    if (NodePtr n = Scene::get().nodeById(node_)) Scene::get().renameNode(*n, newName_);
-    return MStatus::kSuccess;
-  }
+  // By name: undo and redo of earlier commands may have made the node anew.
+  MStatus undoIt() override { return swap(newName_, oldName_); }
+  MStatus redoIt() override { return swap(oldName_, newName_); }
 
  private:
-  uint64_t node_ = 0;
+  static MStatus swap(const std::string& from, const std::string& to) {
+    NodePtr n = Scene::get().findNode(from);
+    if (!n) return MStatus::kFailure;
+    Scene::get().renameNode(*n, to);
+    return MStatus::kSuccess;
+  }
   std::string oldName_, newName_;
 };
 
@@ -386,6 +385,8 @@ class ConnectAttrCmd : public BuiltinCommand {
     auto names = objectNames();
     if (!findPlug(names[0], src_)) return fail("No object matches name: " + names[0], MStatus::kInvalidParameter);
     if (!findPlug(names[1], dst_)) return fail("No object matches name: " + names[1], MStatus::kInvalidParameter);
+    srcName_ = names[0];
+    dstName_ = names[1];
     previous_ = Scene::get().connectionsTo(dst_.ref());
     if (!previous_.empty() && !flag("-f"))
       return fail("'" + names[1] + "' already has an incoming connection from '" + previous_[0].src.name() + "'.");
@@ -393,14 +394,21 @@ class ConnectAttrCmd : public BuiltinCommand {
     if (!st) return fail("The source attribute '" + names[0] + "' cannot be connected to '" + names[1] + "'.");
     return st;
   }
+  // By name: undo and redo of earlier commands may have made the nodes anew.
   MStatus undoIt() override {
+    if (!findPlug(srcName_, src_) || !findPlug(dstName_, dst_)) return MStatus::kFailure;
     Scene::get().disconnect(src_.ref(), dst_.ref());
-    for (const Connection& c : previous_) Scene::get().connect(c.src, c.dst, true);
+    for (const Connection& c : previous_)
+      if (c.src.node->alive()) Scene::get().connect(c.src, dst_.ref(), true);
     return MStatus::kSuccess;
   }
-  MStatus redoIt() override { return Scene::get().connect(src_.ref(), dst_.ref(), true); }
+  MStatus redoIt() override {
+    if (!findPlug(srcName_, src_) || !findPlug(dstName_, dst_)) return MStatus::kFailure;
+    return Scene::get().connect(src_.ref(), dst_.ref(), true);
+  }
 
  private:
+  std::string srcName_, dstName_;
   MPlug src_, dst_;
   std::vector<Connection> previous_;
 };
@@ -526,7 +534,7 @@ class TransformEdit : public BuiltinCommand {
 
  protected:
   struct State {
-    uint64_t id;
+    std::string name;  // by name: undo and redo of earlier commands may have made the node anew
     MVector t;
     MEulerRotation r;
   };
@@ -534,15 +542,15 @@ class TransformEdit : public BuiltinCommand {
     into.clear();
     for (const NodePtr& n : nodes) {
       MFnTransform fn(toMObject(n));
-      State s{n->id(), fn.translation(MSpace::kTransform), MEulerRotation()};
+      State s{Scene::get().fullPathName(*n), fn.translation(MSpace::kTransform), MEulerRotation()};
       fn.getRotation(s.r);
       into.push_back(s);
     }
   }
   MStatus apply(const std::vector<State>& states) {
     for (const State& s : states) {
-      NodePtr n = Scene::get().nodeById(s.id);
-      if (!n) continue;
+      NodePtr n = Scene::get().findNode(s.name);
+      if (!n) return MStatus::kFailure;
       MFnTransform fn(toMObject(n));
       fn.setTranslation(s.t, MSpace::kTransform);
       fn.setRotation(s.r);
