@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/host_handle.h"
 #include "engine/vertex_set.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct UpdateTracker {
     std::set<uint32_t> influencesToWrite;
     // true = "plug", false = "skinClusterFn".
     bool skinClusterWriteMode = true;
+    // Kept for the host side's write-back: a buffer it reuses across flushes.
+    HostHandle hostWriteBuffer;
 };
 
 // Holds the manager's update depth; the release of the outermost lock runs
