@@ -37,6 +37,14 @@ struct MeshAdjacency {
 // Called after every update cycle run by the release of the outermost lock.
 using AfterUpdateCallback = void (*)(SkinLayerManager* manager);
 
+// The mirror-effect step of the update cycle: for every dirty layer with an
+// active effect (children before parents) it refreshes the mirrored buffers
+// for the dirty vertices and adds the vertices they affect to the dirty set.
+// None is installed until the mirror effects code provides one.
+using MirrorEffectsPreStep = void (*)(SkinLayerManager& manager);
+void setMirrorEffectsPreStep(MirrorEffectsPreStep step);
+MirrorEffectsPreStep mirrorEffectsPreStep();
+
 // One layer tree bound to one mesh and its skinCluster.
 class SkinLayerManager {
 public:

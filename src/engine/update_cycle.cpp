@@ -62,10 +62,17 @@ void SkinLayerManager::clearDirtyMarks(Layer* layer) {
         clearDirtyMarks(child);
 }
 
+namespace {
+MirrorEffectsPreStep g_mirrorEffectsPreStep = nullptr;
+} // namespace
+
+void setMirrorEffectsPreStep(MirrorEffectsPreStep step) { g_mirrorEffectsPreStep = step; }
+MirrorEffectsPreStep mirrorEffectsPreStep() { return g_mirrorEffectsPreStep; }
+
 void SkinLayerManager::applyMirrorEffectsPreStep() {
-    // Mirror effects plug in here: for every dirty layer with an active effect
-    // (children before parents) the mirrored buffers are refreshed for the dirty
-    // vertices and the vertices they affect join the dirty set.
+    // Mirror effects plug in here; until their step is installed this does nothing.
+    if (g_mirrorEffectsPreStep)
+        g_mirrorEffectsPreStep(*this);
 }
 
 // ---------------------------------------------------------------- preparation

@@ -302,3 +302,27 @@ TEST_F(ComposeTest, VertexCountShrinkDropsStaleDirtyVertices) {
     EXPECT_TRUE(m.updateTracker.dirty.isEmpty());
     EXPECT_EQ(m.root->weights.rows, 2u);
 }
+
+namespace {
+// Stands in for the mirror step: vertex v's change also affects vertex 3 - v.
+void mirrorAcross(SkinLayerManager& manager) {
+    VertexSet& dirty = manager.updateTracker.dirty;
+    std::vector<uint32_t> mirrored;
+    for (uint32_t v : dirty.toVector())
+        mirrored.push_back(3 - v);
+    dirty.unionWith(VertexSet::list(mirrored));
+}
+} // namespace
+
+TEST_F(ComposeTest, MirrorStepRunsFirstAndMayGrowTheDirtySet) {
+    Layer* l = add(m.root);
+    m.flush();
+    set(l, 0, A, 1.0f);
+    set(l, 3, B, 1.0f); // changed but not marked: reached only through the step
+    setMirrorEffectsPreStep(&mirrorAcross);
+    m.markDirty(l, VertexSet::list({0}, kChangeWeights));
+    m.flush();
+    setMirrorEffectsPreStep(nullptr);
+    EXPECT_FLOAT_EQ(out(0, A), 1.0f);
+    EXPECT_FLOAT_EQ(out(3, B), 1.0f);
+}
