@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace velane;
@@ -26,18 +27,20 @@ constexpr int kGroups = 2;
 
 double g_bandwidth = 0.0; // bytes per second of a plain copy (read + write)
 
-// Best of several copies of a buffer far larger than the caches.
-double measureCopyBandwidth() {
+// Best of several copies of a buffer far larger than the caches, split over
+// the same threads the composition uses.
+double measureCopyBandwidth(ParallelRunner& runner, uint32_t slices) {
     const size_t bytes = size_t(256) << 20;
     std::vector<char> src(bytes, 1), dst(bytes, 0);
+    const size_t slice = bytes / slices;
     double best = 0.0;
     for (int i = 0; i < 6; ++i) {
         auto t0 = std::chrono::steady_clock::now();
-        std::memcpy(dst.data(), src.data(), bytes);
+        runner.run(slices, [&](uint32_t s) { std::memcpy(dst.data() + s * slice, src.data() + s * slice, slice); });
         auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(dst.data());
-        double s = std::chrono::duration<double>(t1 - t0).count();
-        best = std::max(best, 2.0 * static_cast<double>(bytes) / s);
+        double seconds = std::chrono::duration<double>(t1 - t0).count();
+        best = std::max(best, 2.0 * static_cast<double>(slice * slices) / seconds);
     }
     return best;
 }
@@ -139,8 +142,12 @@ BENCHMARK(BM_IncrementalScattered)->Unit(benchmark::kMicrosecond)->UseRealTime()
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    g_bandwidth = measureCopyBandwidth();
-    std::printf("streaming copy bandwidth: %.2f GB/s (read + write)\n", g_bandwidth / 1e9);
+    {
+        ThreadRunner runner;
+        const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
+        g_bandwidth = measureCopyBandwidth(runner, threads);
+        std::printf("streaming copy bandwidth: %.2f GB/s (read + write, %u threads)\n", g_bandwidth / 1e9, threads);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
