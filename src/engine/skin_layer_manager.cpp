@@ -7,6 +7,8 @@ namespace velane {
 
 namespace {
 
+void fitLayer(Layer& layer, uint32_t n);
+
 const char* const kReadMeshMessage = "could not read mesh for SkinLayerManager::setInputMesh";
 
 void setAllVertices(VertexSet& set, uint32_t vertexCount) {
@@ -69,6 +71,8 @@ void SkinLayerManager::restoreSubtree(std::vector<std::unique_ptr<Layer>>&& take
         if (layers.count(layer->id))
             throw std::logic_error("layer id already registered");
         uint32_t id = layer->id;
+        // The vertex count may have changed while the layers were out.
+        fitLayer(*layer, vertexCount);
         layers[id] = std::move(layer);
     }
     taken.clear();
@@ -118,25 +122,32 @@ void SkinLayerManager::setSkinCluster(const HostHandle& cluster) {
     updateTracker.skinClusterWriteMode = anyWithoutPath;
 }
 
+namespace {
+
+// Gives a layer's buffers n rows / entries (arrays only grow).
+void fitLayer(Layer& layer, uint32_t n) {
+    if (layer.mask.exists())
+        layer.mask.grow(n, 0.0f);
+    if (layer.dq.exists())
+        layer.dq.grow(n, 0.0f);
+    layer.weights.setRowCount(n);
+    // The mirrored buffers stand in for the layer's own during composition,
+    // so they follow the same vertex count.
+    LayerEffects& fx = layer.effects;
+    if (fx.mirroredWeights.hasData() || fx.mirroredWeights.rows)
+        fx.mirroredWeights.setRowCount(n);
+    if (fx.mirroredMask.exists())
+        fx.mirroredMask.grow(n, 0.0f);
+    if (fx.mirroredDq.exists())
+        fx.mirroredDq.grow(n, 0.0f);
+}
+
+} // namespace
+
 void SkinLayerManager::setVertexCount(uint32_t n) {
     vertexCount = n;
-    for (auto& entry : layers) {
-        Layer& layer = *entry.second;
-        if (layer.mask.exists())
-            layer.mask.grow(n, 0.0f);
-        if (layer.dq.exists())
-            layer.dq.grow(n, 0.0f);
-        layer.weights.setRowCount(n);
-        // The mirrored buffers stand in for the layer's own during composition,
-        // so they follow the same vertex count.
-        LayerEffects& fx = layer.effects;
-        if (fx.mirroredWeights.hasData() || fx.mirroredWeights.rows)
-            fx.mirroredWeights.setRowCount(n);
-        if (fx.mirroredMask.exists())
-            fx.mirroredMask.grow(n, 0.0f);
-        if (fx.mirroredDq.exists())
-            fx.mirroredDq.grow(n, 0.0f);
-    }
+    for (auto& entry : layers)
+        fitLayer(*entry.second, n);
 }
 
 bool SkinLayerManager::isWeightBlended() const {

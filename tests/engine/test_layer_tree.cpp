@@ -234,3 +234,21 @@ TEST(VertexCount, GrowingKeepsWeightsAndMasksAndAddsZeros) {
     EXPECT_EQ(l->weights.value(0, 3), 0.25f);
     EXPECT_EQ(l->mask.count, 4u);
 }
+
+TEST(VertexCount, LayersTakenOutFollowTheCountWhenRestored) {
+    SerialRunner serial;
+    SkinLayerManager m{nullptr, &serial};
+    m.setVertexCount(2);
+    Layer* l = m.createLayer();
+    l->setParent(m.root, -1);
+    l->weights.ensureColumn(0);
+    l->dq.grow(2, 0.5f);
+    auto taken = m.takeSubtree(l);
+    m.setVertexCount(5);
+    m.restoreSubtree(std::move(taken));
+    EXPECT_EQ(l->weights.rows, 5u);
+    EXPECT_EQ(l->dq.count, 5u);
+    l->setParent(m.root, -1);
+    m.flush();
+    EXPECT_EQ(m.root->weights.rows, 5u);
+}
