@@ -12,6 +12,7 @@
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MVector.h>
+#include <vector>
 
 typedef int int2[2];
 typedef float float2[2];
@@ -26,7 +27,7 @@ public:
     MFnMesh(const MDagPath& path, MStatus* ReturnStatus = nullptr);
     MFn::Type type() const override { return MFn::kMesh; }
     MStatus setObject(const MObject& object) override;
-    MStatus setObject(const MDagPath& path) override;
+    MStatus setObject(const MDagPath& path);
 
     // Creation: a new mesh shape under parentOrOwner (a transform; null creates a transform) or, when
     // parentOrOwner is mesh data (MFnMeshData::create), the geometry of that data. Returns the transform created,
@@ -89,8 +90,6 @@ private:
     MObject createImpl(int numVertices, int numPolygons, std::vector<float>&& pts, const MIntArray& counts,
                        const MIntArray& connects, const MFloatArray* u, const MFloatArray* v,
                        const MObject& parentOrOwner, MStatus* ReturnStatus);
-    MDagPath meshPath_;
-    bool hasPath_ = false;
 };
 
 #endif

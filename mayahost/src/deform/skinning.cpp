@@ -1,5 +1,6 @@
 #include "deform/skinning.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mh {
@@ -183,7 +184,8 @@ void skinPoints(const SkinJob& job, float* out) {
         dqs.reserve(mats.size());
         for (const auto& m : mats) dqs.push_back(toSkinDQ(m));
     }
-    for (int v = 0; v < job.numVertices; ++v) {
+    const int last = job.end < 0 ? job.numVertices : std::min(job.end, job.numVertices);
+    for (int v = std::max(0, job.begin); v < last; ++v) {
         const double p[3] = {job.points[3 * v], job.points[3 * v + 1], job.points[3 * v + 2]};
         const int b = offs[v], n = offs[v + 1] - offs[v];
         const SkinEntry* e = ents.data() + b;

@@ -38,9 +38,10 @@ struct SkinJob {
     const double* blendWeights = nullptr;               // per vertex (mode WeightBlended), nullptr = all 0
     SkinMethod method = SkinMethod::Linear;
     bool normalize = false;                              // divide by the weight sum when it is not 0
+    int begin = 0, end = -1;                             // vertex range to deform; end < 0: up to numVertices
 };
 
-// Deforms points into out (3 floats per vertex). A vertex with no weights (or zero total weight) keeps its position.
+// Deforms the points of the job's vertex range into out (3 floats per vertex, indexed like points). A vertex with no weights (or zero total weight) keeps its position.
 void skinPoints(const SkinJob& job, float* out);
 
 }  // namespace mh

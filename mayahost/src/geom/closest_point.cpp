@@ -173,13 +173,19 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
     double best = maxDistance * maxDistance;  // +inf for the largest double
     int bestSlot = -1;
     double bestPt[3] = {0, 0, 0}, bestBary[3] = {0, 0, 0};
+    // Stack of (node, squared box distance) so a node's distance is computed once.
     int stack[128];
+    double stackDist[128];
     int sp = 0;
-    if (boxDistSq(nodes_[0].lo, nodes_[0].hi, p) > best) return false;
-    stack[sp++] = 0;
+    const double rootDist = boxDistSq(nodes_[0].lo, nodes_[0].hi, p);
+    if (rootDist > best) return false;
+    stack[sp] = 0;
+    stackDist[sp++] = rootDist;
     while (sp > 0) {
-        const Node& n = nodes_[stack[--sp]];
-        if (boxDistSq(n.lo, n.hi, p) > best) continue;
+        --sp;
+        if (stackDist[sp] > best) continue;
+        const int ni = stack[sp];
+        const Node& n = nodes_[ni];
         if (n.count > 0) {
             for (int s = n.first; s < n.first + n.count; ++s) {
                 const double* c = &corners_[9 * static_cast<size_t>(s)];
@@ -187,8 +193,8 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
                 closestPointOnTriangle(p, c, c + 3, c + 6, q, b);
                 const double d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
                                  (q[2] - p[2]) * (q[2] - p[2]);
-                if (d < best || (d == best && bestSlot < 0) ||
-                    (d == best && bestSlot >= 0 && triIds_[s] < triIds_[bestSlot])) {
+                // Equal distances keep the lowest triangle id, whatever order the tree visits them in.
+                if (d < best || (d == best && (bestSlot < 0 || triIds_[s] < triIds_[bestSlot]))) {
                     best = d;
                     bestSlot = s;
                     for (int a = 0; a < 3; ++a) {
@@ -199,21 +205,41 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
             }
             continue;
         }
-        const int left = static_cast<int>(&n - nodes_.data()) + 1, right = n.first;
+        const int left = ni + 1, right = n.first;
         const double dl = boxDistSq(nodes_[left].lo, nodes_[left].hi, p);
         const double dr = boxDistSq(nodes_[right].lo, nodes_[right].hi, p);
         // Push the farther child first so the nearer one is searched first.
         if (dl <= dr) {
-            if (dr <= best) stack[sp++] = right;
-            if (dl <= best) stack[sp++] = left;
+            if (dr <= best) {
+                stack[sp] = right;
+                stackDist[sp++] = dr;
+            }
+            if (dl <= best) {
+                stack[sp] = left;
+                stackDist[sp++] = dl;
+            }
         } else {
-            if (dl <= best) stack[sp++] = left;
-            if (dr <= best) stack[sp++] = right;
+            if (dl <= best) {
+                stack[sp] = left;
+                stackDist[sp++] = dl;
+            }
+            if (dr <= best) {
+                stack[sp] = right;
+                stackDist[sp++] = dr;
+            }
         }
     }
     if (bestSlot < 0) return false;
     hit.triangle = triIds_[bestSlot];
     hit.distSq = best;
+    {
+        const double* c = &corners_[9 * static_cast<size_t>(bestSlot)];
+        const double e1[3] = {c[3] - c[0], c[4] - c[1], c[5] - c[2]};
+        const double e2[3] = {c[6] - c[0], c[7] - c[1], c[8] - c[2]};
+        double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int a = 0; a < 3; ++a) hit.normal[a] = l > 0 ? n[a] / l : 0.0;
+    }
     for (int a = 0; a < 3; ++a) {
         hit.point[a] = bestPt[a];
         hit.bary[a] = bestBary[a];

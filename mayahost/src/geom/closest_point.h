@@ -18,6 +18,7 @@ public:
         double point[3] = {0, 0, 0};
         double bary[3] = {0, 0, 0};
         double distSq = 0;
+        double normal[3] = {0, 0, 0};  // unit normal of the triangle (corner order), zero when degenerate
     };
 
     // points: 3 doubles per vertex; tris: 3 vertex ids per triangle.

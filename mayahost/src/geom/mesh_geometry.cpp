@@ -1,5 +1,7 @@
 #include "geom/mesh_geometry.h"
 
+#include "geom/closest_point.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -225,6 +227,7 @@ bool MeshGeometry::create(std::vector<float> pts, const std::vector<int>& counts
     if (!t) return false;
     points = std::move(pts);
     topo = std::move(t);
+    pointsChanged();
     us.clear();
     vs.clear();
     uvIds.clear();
@@ -303,5 +306,18 @@ bool MeshGeometry::pointAtUV(int f, float u, float v, double tolerance, double o
     }
     return false;
 }
+
+std::shared_ptr<const TriangleBVH> MeshGeometry::closestPointTree() const {
+    std::shared_ptr<const TriangleBVH> t = std::atomic_load(&tree_);
+    if (t || !topo) return t;
+    auto built = std::make_shared<TriangleBVH>();
+    std::vector<double> pts(points.begin(), points.end());
+    built->build(pts, topo->triVerts);
+    t = built;
+    std::atomic_store(&tree_, t);
+    return t;
+}
+
+void MeshGeometry::pointsChanged() { std::atomic_store(&tree_, std::shared_ptr<const TriangleBVH>()); }
 
 }  // namespace mh

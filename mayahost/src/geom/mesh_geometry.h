@@ -12,6 +12,8 @@
 
 namespace mh {
 
+class TriangleBVH;
+
 struct MeshTopology {
     int numVertices = 0;
     std::vector<int> counts;       // vertices per face
@@ -79,6 +81,14 @@ struct MeshGeometry {
     bool pointAtUV(int f, float u, float v, double tolerance, double out[3]) const;
     // UV at barycentric coords (b0, b1, b2) of triangle t (global triangle id).
     bool uvOnTriangle(int t, double b0, double b1, double b2, float& u, float& v) const;
+
+    // Closest-point tree over the current points (object space), built on first use; safe to call from several
+    // threads. Whoever changes `points` in place must call pointsChanged() afterwards.
+    std::shared_ptr<const TriangleBVH> closestPointTree() const;
+    void pointsChanged();
+
+private:
+    mutable std::shared_ptr<const TriangleBVH> tree_;
 };
 
 }  // namespace mh

@@ -1,0 +1,77 @@
+// The built-in "skinCluster" deformer node.
+//
+// Attributes as in Maya: matrix[] and bindPreMatrix[] (influence transforms by logical index), weightList[].weights[]
+// (per-vertex sparse influence weights), blendWeights[] (per-vertex dual-quaternion blend), skinningMethod (0 linear,
+// 1 dual quaternion, 2 weight blended), normalizeWeights (0 none, 1 interactive, 2 post), maxInfluences,
+// maintainMaxInfluences, envelope, input[].inputGeometry, input[].groupId, outputGeometry[], message.
+//
+// Weights and blend weights live in per-vertex rows inside the node (SkinClusterState), not as one plug value per
+// weight; plugs on weightList/blendWeights read and write the same rows.
+#pragma once
+
+#include "core/node.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mh {
+
+struct SkinClusterAttrs {
+    const Attribute* matrix = nullptr;
+    const Attribute* bindPreMatrix = nullptr;
+    const Attribute* weightList = nullptr;
+    const Attribute* weights = nullptr;
+    const Attribute* blendWeights = nullptr;
+    const Attribute* skinningMethod = nullptr;
+    const Attribute* normalizeWeights = nullptr;
+    const Attribute* maxInfluences = nullptr;
+    const Attribute* maintainMaxInfluences = nullptr;
+    const Attribute* envelope = nullptr;
+    const Attribute* input = nullptr;
+    const Attribute* inputGeometry = nullptr;
+    const Attribute* groupId = nullptr;
+    const Attribute* outputGeometry = nullptr;
+};
+const SkinClusterAttrs& skinClusterAttrs();
+
+// Per-vertex sparse weights: row v lists (influence logical index, weight) in ascending influence order.
+struct SkinClusterState {
+    std::vector<std::vector<std::pair<unsigned, double>>> rows;
+    std::vector<uint8_t> rowPresent;  // weightList[v] exists
+    std::vector<double> blend;
+    std::vector<uint8_t> blendPresent;  // blendWeights[v] exists
+
+    // weightList[v].weights[i]; false when absent.
+    bool weight(unsigned v, unsigned i, double& value) const;
+    // Sets (creating weightList[v] and its weights[i]); with eraseZero a zero weight removes the entry instead.
+    void setWeight(unsigned v, unsigned i, double value, bool eraseZero = false);
+    void removeWeight(unsigned v, unsigned i);
+    void removeRow(unsigned v);
+    void setBlend(unsigned v, double value);
+    double blendOf(unsigned v) const { return v < blend.size() && blendPresent[v] ? blend[v] : 0.0; }
+    size_t presentRowCount() const;
+};
+
+bool isSkinClusterNode(const Node& node);
+// The state of a skinCluster node (null for other nodes).
+SkinClusterState* skinClusterState(Node& node);
+// Existing logical indices of matrix[] (ascending): position k is physical index k.
+std::vector<unsigned> influenceLogicalIndices(Node& skinCluster);
+// Marks the weights changed so the output geometry is recomputed.
+void skinWeightsChanged(Node& skinCluster);
+void skinBlendWeightsChanged(Node& skinCluster);
+
+// Record of MFnSkinCluster::setWeights / setBlendWeights calls, for tests of code that writes weights.
+struct SkinWriteCall {
+    enum Kind { SetWeights, SetBlendWeights } kind;
+    std::string skinCluster;       // node name
+    std::vector<int> vertices;     // component elements in order (empty when the whole mesh was given)
+    std::vector<int> influences;   // physical influence indices passed (setWeights)
+    bool normalize = false;
+};
+std::vector<SkinWriteCall>& skinWriteLog();
+void clearSkinWriteLog();
+
+}  // namespace mh

@@ -1,0 +1,229 @@
+// The skinCluster node: binding, deformation of a known pose, weight access through MFnSkinCluster and plugs.
+#include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnSingleIndexedComponent.h>
+#include <maya/MFnSkinCluster.h>
+#include <maya/MFnTransform.h>
+#include <maya/MDagPathArray.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPlug.h>
+
+#include "core/scene.h"
+#include "deform/bind.h"
+#include "deform/skin_cluster.h"
+#include "geom/mesh_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const double kHalfPi = 1.5707963267948966;
+
+class SkinClusterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mh::Scene::get().reset();
+        mh::clearSkinWriteLog();
+    }
+
+    mh::NodePtr joint(const char* name, double tx, double ty, double tz) {
+        mh::NodePtr j = mh::Scene::get().createNode("joint", name);
+        MFnTransform(mh::toMObject(j)).setTranslation(MVector(tx, ty, tz), MSpace::kTransform);
+        return j;
+    }
+
+    // Triangle mesh "tri" with vertices (1, 0, 0), (2, 0, 0), (0, 1, 0).
+    mh::NodePtr triangle() {
+        mh::MeshGeometry g;
+        g.create({1, 0, 0, 2, 0, 0, 0, 1, 0}, {3}, {0, 1, 2});
+        mh::NodePtr xf;
+        mh::createMeshObject("tri", g, &xf);
+        return xf;
+    }
+
+    static MObject vertices(std::initializer_list<int> ids) {
+        MFnSingleIndexedComponent fn;
+        MObject c = fn.create(MFn::kMeshVertComponent);
+        for (int v : ids) fn.addElement(v);
+        return c;
+    }
+
+    static MDagPath pathOf(const mh::NodePtr& n) {
+        MDagPath p;
+        MDagPath::getAPathTo(mh::toMObject(n), p);
+        return p;
+    }
+
+    static MPoint deformed(const mh::NodePtr& shape, int v) {
+        MPoint p;
+        MFnMesh(mh::toMObject(shape)).getPoint(v, p);
+        return p;
+    }
+};
+
+void expectNear(const MPoint& a, const MPoint& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-5) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-5) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-5) << what;
+}
+
+}  // namespace
+
+TEST_F(SkinClusterTest, BindBuildsTheDeformerNetwork) {
+    mh::NodePtr j0 = joint("j0", -1, 0, 0), j1 = joint("j1", 1, 0, 0);
+    mh::NodePtr mesh = triangle();
+    std::string err;
+    mh::BindResult b = mh::bindSkin({j0, j1}, mesh, {"skin", 3}, &err);
+    ASSERT_TRUE(b.skinCluster) << err;
+    EXPECT_EQ(b.skinCluster->name(), "skin");
+    EXPECT_EQ(b.origShape->name(), "triShapeOrig");
+    MFnDependencyNode orig(mh::toMObject(b.origShape));
+    EXPECT_TRUE(orig.findPlug("intermediateObject").asBool());
+
+    MFnSkinCluster fn(mh::toMObject(b.skinCluster));
+    MObjectArray ins, outs;
+    fn.getInputGeometry(ins);
+    fn.getOutputGeometry(outs);
+    ASSERT_EQ(ins.length(), 1u);
+    ASSERT_EQ(outs.length(), 1u);
+    EXPECT_EQ(mh::nodeOf(ins[0]), b.origShape);
+    EXPECT_EQ(mh::nodeOf(outs[0]), b.shape);
+    EXPECT_EQ(fn.indexForOutputShape(outs[0]), 0u);
+    MDagPath outPath;
+    ASSERT_TRUE(fn.getPathAtIndex(0, outPath));
+    EXPECT_EQ(mh::nodeOf(outPath.node()), b.shape);
+    MDagPathArray infl;
+    EXPECT_EQ(fn.influenceObjects(infl), 2u);
+    EXPECT_EQ(fn.indexForInfluenceObject(pathOf(j1)), 1u);
+    EXPECT_EQ(MFnDependencyNode(mh::toMObject(b.skinCluster)).findPlug("maxInfluences").asInt(), 3);
+
+    // Closest joint: vertex 0 at x = 1 is 2 from j0 and 0 from j1; vertex 2 at (0, 1, 0) ties and goes to j0.
+    MDoubleArray w;
+    unsigned count = 0;
+    ASSERT_TRUE(fn.getWeights(pathOf(b.shape), MObject(), w, count));
+    ASSERT_EQ(count, 2u);
+    const double expected[] = {0, 1, 0, 1, 1, 0};
+    for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(w[i], expected[i]) << i;
+    // Bound at rest, the shape is where it was.
+    expectNear(deformed(b.shape, 1), MPoint(2, 0, 0), "rest pose");
+
+    // Binding twice is refused; unbinding restores the plain mesh.
+    EXPECT_FALSE(mh::bindSkin({j0}, mesh, {}, &err).skinCluster);
+    MFnTransform(mh::toMObject(j1)).setTranslation(MVector(1, 5, 0), MSpace::kTransform);
+    expectNear(deformed(b.shape, 1), MPoint(2, 5, 0), "moved joint");
+    mh::unbindSkin(b);
+    EXPECT_FALSE(b.skinCluster->alive());
+    expectNear(deformed(b.shape, 1), MPoint(2, 0, 0), "after unbind");
+}
+
+TEST_F(SkinClusterTest, DeformsAKnownPoseLinearDualQuaternionAndBlended) {
+    // Both joints at the origin; j1 turns 90 degrees about z. Vertex 0 (1, 0, 0) is shared half and half,
+    // vertex 1 (2, 0, 0) follows j0, vertex 2 (0, 1, 0) follows j1.
+    mh::NodePtr j0 = joint("j0", 0, 0, 0), j1 = joint("j1", 0, 0, 0);
+    mh::BindResult b = mh::bindSkin({j0, j1}, triangle(), {});
+    ASSERT_TRUE(b.skinCluster);
+    MFnSkinCluster fn(mh::toMObject(b.skinCluster));
+    MIntArray infl;
+    infl.append(0);
+    infl.append(1);
+    MDoubleArray values;
+    for (double v : {0.5, 0.5, 1.0, 0.0, 0.0, 1.0}) values.append(v);
+    ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0, 1, 2}), infl, values, false));
+    MFnTransform(mh::toMObject(j1)).setRotation(MEulerRotation(0, 0, kHalfPi));
+
+    MFnDependencyNode node(mh::toMObject(b.skinCluster));
+    MPlug blend = node.findPlug("blendWeights");
+    blend.elementByLogicalIndex(0).setDouble(0.25);
+    const double h = std::sqrt(0.5);
+    struct Case {
+        int method;
+        MPoint v0;
+    } cases[] = {
+        {0, MPoint(0.5, 0.5, 0)},                                  // linear cuts the corner
+        {1, MPoint(h, h, 0)},                                      // dual quaternion keeps the radius
+        {2, MPoint(0.75 * 0.5 + 0.25 * h, 0.75 * 0.5 + 0.25 * h, 0)},  // blended by blendWeights[0] = 0.25
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(node.findPlug("skinningMethod").setInt(c.method));
+        const std::string what = "method " + std::to_string(c.method);
+        expectNear(deformed(b.shape, 0), c.v0, what.c_str());
+        expectNear(deformed(b.shape, 1), MPoint(2, 0, 0), what.c_str());
+        expectNear(deformed(b.shape, 2), MPoint(-1, 0, 0), what.c_str());
+    }
+    // The input (Orig) geometry is untouched.
+    MPoint p;
+    MFnMesh(mh::toMObject(b.origShape)).getPoint(2, p);
+    expectNear(p, MPoint(0, 1, 0), "orig");
+}
+
+TEST_F(SkinClusterTest, WeightsUsePhysicalIndicesAndShareStorageWithPlugs) {
+    // Influences at logical indices 0, 2 and 5: physical indices 0, 1, 2.
+    mh::NodePtr j0 = joint("a", 0, 0, 0), j2 = joint("b", 1, 0, 0), j5 = joint("c", 2, 0, 0);
+    mh::BindResult b = mh::bindSkin({j0}, triangle(), {});
+    ASSERT_TRUE(b.skinCluster);
+    mh::Scene& scene = mh::Scene::get();
+    MFnDependencyNode node(mh::toMObject(b.skinCluster));
+    MFnDependencyNode fb(mh::toMObject(j2)), fc(mh::toMObject(j5));
+    MPlug matrix = node.findPlug("matrix");
+    MPlug wm2 = fb.findPlug("worldMatrix").elementByLogicalIndex(0);
+    MPlug wm5 = fc.findPlug("worldMatrix").elementByLogicalIndex(0);
+    ASSERT_TRUE(scene.connect(wm2.ref(), matrix.elementByLogicalIndex(2).ref()));
+    ASSERT_TRUE(scene.connect(wm5.ref(), matrix.elementByLogicalIndex(5).ref()));
+
+    MFnSkinCluster fn(mh::toMObject(b.skinCluster));
+    EXPECT_EQ(fn.indexForInfluenceObject(pathOf(j5)), 5u);
+    MIntArray phys;
+    phys.append(2);
+    MDoubleArray values, old;
+    values.append(0.75);
+    // Normalizing: the other influence of vertex 1 (logical 0, weight 1) takes the remaining 0.25.
+    ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({1}), phys, values, true, &old));
+    ASSERT_EQ(old.length(), 1u);
+    EXPECT_EQ(old[0], 0.0);
+    MPlug w15 = node.findPlug("weightList").elementByLogicalIndex(1).child(0).elementByLogicalIndex(5);
+    EXPECT_DOUBLE_EQ(w15.asDouble(), 0.75);
+    MPlug w10 = node.findPlug("weightList").elementByLogicalIndex(1).child(0).elementByLogicalIndex(0);
+    EXPECT_DOUBLE_EQ(w10.asDouble(), 0.25);
+    MDoubleArray all;
+    unsigned count;
+    fn.getWeights(pathOf(b.shape), vertices({1}), all, count);
+    ASSERT_EQ(count, 3u);
+    EXPECT_DOUBLE_EQ(all[0], 0.25);
+    EXPECT_DOUBLE_EQ(all[1], 0.0);
+    EXPECT_DOUBLE_EQ(all[2], 0.75);
+
+    // A plug write is seen by the function set and moves the mesh; physical indices out of range are refused.
+    MPlug w2row = node.findPlug("weightList").elementByLogicalIndex(2).child(0);
+    ASSERT_TRUE(w2row.elementByLogicalIndex(0).setDouble(0.0));
+    ASSERT_TRUE(w2row.elementByLogicalIndex(2).setDouble(1.0));
+    MDoubleArray one;
+    fn.getWeights(pathOf(b.shape), vertices({2}), 1u, one);
+    EXPECT_EQ(one[0], 1.0);
+    // b was connected after the bind and has no bindPreMatrix (identity): its world matrix moves the vertex.
+    MFnTransform(mh::toMObject(j2)).setTranslation(MVector(1, 3, 0), MSpace::kTransform);
+    expectNear(deformed(b.shape, 2), MPoint(1, 4, 0), "vertex on b after the plug write");
+    phys[0] = 3;
+    EXPECT_FALSE(fn.setWeights(pathOf(b.shape), vertices({1}), phys, values, false));
+    EXPECT_EQ(node.findPlug("weightList").numElements(), 3u);
+    EXPECT_EQ(node.findPlug("weightList").elementByLogicalIndex(1).child(0).numElements(), 2u);
+
+    // Blend weights through the function set and the plugs; the write log records the calls.
+    MDoubleArray bw;
+    bw.append(0.3);
+    bw.append(0.6);
+    ASSERT_TRUE(fn.setBlendWeights(pathOf(b.shape), vertices({0, 2}), bw));
+    EXPECT_DOUBLE_EQ(node.findPlug("blendWeights").elementByLogicalIndex(2).asDouble(), 0.6);
+    MDoubleArray got;
+    fn.getBlendWeights(pathOf(b.shape), vertices({0, 1, 2}), got);
+    EXPECT_DOUBLE_EQ(got[0], 0.3);
+    EXPECT_DOUBLE_EQ(got[1], 0.0);
+    const auto& log = mh::skinWriteLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].kind, mh::SkinWriteCall::SetWeights);
+    EXPECT_EQ(log[0].influences, std::vector<int>{2});
+    EXPECT_EQ(log[1].vertices, (std::vector<int>{0, 2}));
+}
