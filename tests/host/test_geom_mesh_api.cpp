@@ -11,6 +11,7 @@
 #include <maya/MItMeshVertex.h>
 #include <maya/MMeshIntersector.h>
 #include <maya/MPlug.h>
+#include <maya/MThreadPool.h>
 
 #include "core/scene.h"
 #include "geom/closest_point.h"
@@ -271,4 +272,54 @@ TEST_F(MeshApi, IntersectorMatchesExhaustiveSearch) {
     MMeshIntersector unset;
     EXPECT_FALSE(unset.isCreated());
     EXPECT_FALSE(unset.getClosestPoint(MPoint(), none));
+}
+
+namespace {
+
+struct OpenTask {
+    MObject mesh;
+    int faces = -1;
+    int triangles = -1;
+};
+
+MThreadRetVal openIterator(void* d) {
+    auto* t = static_cast<OpenTask*>(d);
+    MItMeshPolygon it(t->mesh);
+    t->faces = static_cast<int>(it.count());
+    int n = 0;
+    for (; !it.isDone(); it.next()) {
+        int k;
+        it.numTriangles(k);
+        n += k;
+    }
+    t->triangles = n;
+    return nullptr;
+}
+
+void openEverywhere(void* data, MThreadRootTask* root) {
+    for (OpenTask& t : *static_cast<std::vector<OpenTask>*>(data)) MThreadPool::createTask(openIterator, &t, root);
+    MThreadPool::executeAndJoin(root);
+}
+
+}  // namespace
+
+TEST_F(MeshApi, IteratorsOpenFromPoolTasksOnAMeshThatNeedsEvaluation) {
+    // The shape is fed by another mesh whose geometry just changed, so the first task to open it evaluates it.
+    mh::NodePtr src = mh::createMeshObject("src", mh::makePolyPlane(1, 1, 3, 3));
+    mh::NodePtr dst = mh::createMeshObject("dst", mh::makePolyPlane(1, 1, 1, 1));
+    ASSERT_TRUE(mh::Scene::get().connect(MFnDependencyNode(mh::toMObject(src)).findPlug("outMesh").ref(),
+                                         MFnDependencyNode(mh::toMObject(dst)).findPlug("inMesh").ref()));
+    MThreadPool::init();
+    for (int rep = 0; rep < 20; ++rep) {
+        mh::setMeshStoredGeometry(src, mh::makePolyPlane(1, 1, 3 + rep % 2, 3));
+        std::vector<OpenTask> tasks(16);
+        for (OpenTask& t : tasks) t.mesh = mh::toMObject(dst);
+        ASSERT_TRUE(MThreadPool::newParallelRegion(openEverywhere, &tasks));
+        const int faces = (3 + rep % 2) * 3;
+        for (const OpenTask& t : tasks) {
+            ASSERT_EQ(t.faces, faces);
+            ASSERT_EQ(t.triangles, 2 * faces);
+        }
+    }
+    MThreadPool::release();
 }

@@ -10,6 +10,8 @@
 #include <maya/MPlug.h>
 #include <maya/MTypeId.h>
 
+#include <mutex>
+
 namespace mh {
 
 namespace {
@@ -170,6 +172,10 @@ std::shared_ptr<MeshDataValue> meshDataOf(const MObject& object) {
     if (auto data = std::dynamic_pointer_cast<MeshDataValue>(obj)) return data;
     NodePtr node = nodeOf(object);
     if (!node || !isMeshNode(*node)) return nullptr;
+    // Thread-pool tasks open iterators and function sets on meshes while the main thread waits for them; the
+    // scene's evaluation is not reentrant, so those reads take turns.
+    static std::mutex evaluation;
+    std::lock_guard<std::mutex> lock(evaluation);
     return meshValue(Scene::get().pull(plugOf(node, meshAttrs().outMesh, {-1})));
 }
 
