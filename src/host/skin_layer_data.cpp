@@ -1,0 +1,179 @@
+#include "host/skin_layer_data.h"
+
+#include "engine/skin_layer_manager.h"
+#include "host/layer_data_format.h"
+
+#include <maya/MArgList.h>
+#include <maya/MGlobal.h>
+#include <maya/MStringArray.h>
+
+#include <exception>
+#include <istream>
+#include <ostream>
+#include <string>
+
+using velane::SkinLayerManager;
+namespace layerdata = velane::layerdata;
+
+const MTypeId SkinLayerData::id(1137285);
+const MString SkinLayerData::typeName("vln2SkinLayerDataStorage");
+
+void* SkinLayerData::creator() { return new SkinLayerData; }
+
+MTypeId SkinLayerData::typeId() const { return id; }
+
+MString SkinLayerData::name() const { return typeName; }
+
+namespace {
+
+MStatus failure(MStatus::MStatusCode code, const char* text) {
+    MStatus status(code);
+    status.setErrorString(text);
+    return status;
+}
+
+// Reads exactly `length` bytes; false when the stream ends first.
+bool readBytes(std::istream& in, unsigned int length, std::vector<char>& out) {
+    out.resize(length);
+    if (length == 0) return true;
+    in.read(out.data(), static_cast<std::streamsize>(length));
+    return static_cast<std::size_t>(in.gcount()) == length;
+}
+
+void writeLE32(std::ostream& out, int32_t v) {
+    char bytes[4];
+    layerdata::storeU32(bytes, static_cast<uint32_t>(v));
+    out.write(bytes, 4);
+}
+
+}  // namespace
+
+MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement) {
+    MStatus status;
+    const int version = args.asInt(lastElement++, &status);
+    if (!status) return status;
+    const int length = args.asInt(lastElement++, &status);
+    if (!status) return status;
+    const MStringArray chunks = args.asStringArray(lastElement, &status);
+    if (!status) {
+        status.setErrorString("error reading input file");
+        return status;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(chunks.length());
+    for (unsigned int i = 0; i < chunks.length(); ++i) texts.emplace_back(chunks[i].asChar(), chunks[i].length());
+    std::vector<char> bytes;
+    if (!layerdata::decodeAsciiChunks(texts, length, bytes))
+        return failure(MStatus::kInvalidParameter, "Error decoding binary data");
+    status = checkVersion(version);
+    if (!status) return status;
+    keepPending(version, std::move(bytes));
+    return MStatus::kSuccess;
+}
+
+MStatus SkinLayerData::readBinary(std::istream& in, unsigned int length) {
+    if (length == 0) return MStatus::kSuccess;
+    char versionBytes[4];
+    if (length < 4 || !in.read(versionBytes, 4)) {
+        MGlobal::displayError("Velane: skin layer data is truncated or corrupt");
+        return MStatus::kFailure;
+    }
+    return readPayload(static_cast<int32_t>(layerdata::loadU32(versionBytes)), in, length - 4);
+}
+
+MStatus SkinLayerData::readPayload(int32_t version, std::istream& in, unsigned int length) {
+    MStatus status = checkVersion(version);
+    if (!status) return status;
+    std::vector<char> bytes;
+    if (!readBytes(in, length, bytes)) {
+        MGlobal::displayError("Velane: skin layer data is truncated or corrupt");
+        return MStatus::kFailure;
+    }
+    keepPending(version, std::move(bytes));
+    return MStatus::kSuccess;
+}
+
+MStatus SkinLayerData::checkVersion(int32_t version) {
+    if (version < layerdata::kOldestReadableVersion) {
+        MGlobal::displayError("format too old");
+        return MStatus::kFailure;
+    }
+    if (version > layerdata::kNewestReadableVersion) {
+        MGlobal::displayError("failed reading skin layer data: newer Velane plugin version required");
+        return MStatus::kFailure;
+    }
+    return MStatus::kSuccess;
+}
+
+void SkinLayerData::keepPending(int32_t version, std::vector<char>&& bytes) {
+    // Decoding needs the manager, known only once the value is attached to a node.
+    pendingVersion_ = version;
+    pendingBytes_ = std::move(bytes);
+    pending_ = !pendingBytes_.empty();
+}
+
+void SkinLayerData::decodePending() {
+    if (!pending_ || manager_ == nullptr) return;
+    // Cleared first: a payload that fails is not tried again.
+    pending_ = false;
+    std::vector<char> bytes;
+    bytes.swap(pendingBytes_);
+    std::string error;
+    try {
+        error = layerdata::decodePayload(pendingVersion_, bytes.data(), bytes.size(), *manager_);
+    } catch (const std::exception& e) {
+        error = std::string("Velane: failed loading skin layer data: ") + e.what();
+    }
+    if (!error.empty()) MGlobal::displayError(MString(error.c_str()));
+}
+
+void SkinLayerData::attach(SkinLayerManager* manager) {
+    manager_ = manager;
+    decodePending();
+}
+
+MStatus SkinLayerData::payloadBytes(std::vector<char>& payload) {
+    if (manager_ == nullptr) {
+        MGlobal::displayError("Velane: skin layer data has no layer manager to save");
+        return MStatus::kFailure;
+    }
+    decodePending();
+    try {
+        payload = layerdata::writePayload(*manager_);
+    } catch (const std::exception& e) {
+        MGlobal::displayError(MString((std::string("Velane: failed saving skin layer data: ") + e.what()).c_str()));
+        return MStatus::kFailure;
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus SkinLayerData::writePayload(std::ostream& out) {
+    std::vector<char> payload;
+    const MStatus status = payloadBytes(payload);
+    if (!status) return status;
+    out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
+    return out ? MStatus::kSuccess : MStatus::kFailure;
+}
+
+MStatus SkinLayerData::writeBinary(std::ostream& out) {
+    writeLE32(out, layerdata::kWrittenVersion);
+    return writePayload(out);
+}
+
+MStatus SkinLayerData::writeASCII(std::ostream& out) {
+    out << layerdata::kWrittenVersion << ' ';
+    std::vector<char> payload;
+    const MStatus status = payloadBytes(payload);
+    if (!status) return status;
+    out << layerdata::asciiContainerBody(payload.data(), payload.size());
+    return out ? MStatus::kSuccess : MStatus::kFailure;
+}
+
+void SkinLayerData::copy(const MPxData& other) {
+    const auto* source = dynamic_cast<const SkinLayerData*>(&other);
+    if (source == nullptr || source == this) return;
+    pendingBytes_ = source->pendingBytes_;
+    pending_ = source->pending_;
+    pendingVersion_ = source->pendingVersion_;
+    manager_ = source->manager_;
+}
