@@ -154,6 +154,15 @@ TEST_F(SkinClusterTest, DeformsAKnownPoseLinearDualQuaternionAndBlended) {
         expectNear(deformed(b.shape, 1), MPoint(2, 0, 0), what.c_str());
         expectNear(deformed(b.shape, 2), MPoint(-1, 0, 0), what.c_str());
     }
+    // Weights adding up to 0.5: linear skinning shrinks towards the origin unless normalizeWeights is "Post".
+    values[0] = values[1] = 0.25;
+    ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0, 1, 2}), infl, values, false));
+    node.findPlug("skinningMethod").setInt(0);
+    node.findPlug("normalizeWeights").setInt(0);
+    expectNear(deformed(b.shape, 0), MPoint(0.25, 0.25, 0), "unnormalized");
+    node.findPlug("normalizeWeights").setInt(2);
+    expectNear(deformed(b.shape, 0), MPoint(0.5, 0.5, 0), "post-normalized");
+
     // The input (Orig) geometry is untouched.
     MPoint p;
     MFnMesh(mh::toMObject(b.origShape)).getPoint(2, p);

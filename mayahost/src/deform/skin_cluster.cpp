@@ -212,6 +212,8 @@ MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
     job.matrices = &skinMats;
     job.blendWeights = blend.empty() ? nullptr : blend.data();
     job.method = method == 1 ? SkinMethod::DualQuaternion : method == 2 ? SkinMethod::WeightBlended : SkinMethod::Linear;
+    // normalizeWeights "Post": weights are divided by their sum when deforming instead of when edited.
+    job.normalize = static_cast<int>(readNumber(*node, "normalizeWeights")) == 2;
     float* dst = out->geom.points.data();
     if (nv >= 20000) {
         TaskGroup group;
@@ -282,7 +284,7 @@ void registerSkinClusterType() {
 
     const MObject outObj(std::static_pointer_cast<Object>(outputGeometry));
     for (const AttributePtr& a : {input, inputGeometry, weightList, weights, matrix, bindPreMatrix, skinningMethod,
-                                  blendWeights, type->findAttribute("envelope")})
+                                  blendWeights, type->findAttribute("envelope"), type->findAttribute("normalizeWeights")})
         type->attributeAffects(MObject(std::static_pointer_cast<Object>(a)), outObj);
     type->compute = computeSkinCluster;
     type->onCreate = [](Node& node) {
