@@ -1,0 +1,220 @@
+#include "host/layer_data_node.h"
+
+#include "engine/exceptions.h"
+#include "host/maya_host_binding.h"
+#include "host/skin_cluster_access.h"
+#include "host/skin_layer_data.h"
+
+#include <maya/MFn.h>
+#include <maya/MFnData.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnGeometryFilter.h>
+#include <maya/MFnMessageAttribute.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNumericData.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MFnStringData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPlugArray.h>
+
+#include <string>
+
+using velane::SkinLayerManager;
+using velane::StatusException;
+
+const MTypeId vlSkinLayerDataNode::id(1137284);
+const MString vlSkinLayerDataNode::typeName("vln2SkinLayerData");
+
+MObject vlSkinLayerDataNode::layerData;
+MObject vlSkinLayerDataNode::influenceMappingOptions;
+MObject vlSkinLayerDataNode::skinCluster;
+MObject vlSkinLayerDataNode::mirrorMesh;
+MObject vlSkinLayerDataNode::fakeOutput;
+
+namespace {
+
+// Leaves initialize() with the failing status of one of its steps.
+struct InitFailure {
+    MStatus status;
+    const char* message; // null: the status says it all
+};
+
+void check(const MStatus& status, const char* message = nullptr) {
+    if (!status)
+        throw InitFailure{status, message};
+}
+
+} // namespace
+
+void* vlSkinLayerDataNode::creator() { return new vlSkinLayerDataNode; }
+
+MStatus vlSkinLayerDataNode::initialize() {
+    try {
+        MStatus status;
+        MFnTypedAttribute typed;
+        MFnMessageAttribute message;
+        MFnNumericAttribute numeric;
+
+        layerData = typed.create("layerData", "ld", SkinLayerData::id, MObject::kNullObj, &status);
+        check(status);
+        typed.setStorable(true);
+        typed.setConnectable(false);
+        typed.setInternal(true);
+        check(addAttribute(layerData), "problem adding data attribute to node");
+
+        MFnStringData emptyString;
+        influenceMappingOptions =
+            typed.create("influenceMappingOptions", "imo", MFnData::kString, emptyString.create(), &status);
+        check(status);
+        typed.setStorable(true);
+        typed.setConnectable(false);
+        typed.setKeyable(false);
+        check(addAttribute(influenceMappingOptions), "problem adding influenceMappingOptions attribute to node");
+
+        skinCluster = message.create("skinCluster", "sc", &status);
+        check(status);
+        message.setConnectable(true);
+        check(addAttribute(skinCluster));
+
+        mirrorMesh = typed.create("mirrorMesh", "mm", MFnData::kMesh, MObject::kNullObj, &status);
+        check(status);
+        typed.setConnectable(true);
+        typed.setWritable(true);
+        typed.setStorable(false);
+        typed.setCached(false);
+        check(addAttribute(mirrorMesh));
+
+        fakeOutput = numeric.create("fakeOutput", "fakeOutput", MFnNumericData::kInt, 0, &status);
+        check(status);
+        numeric.setWritable(false);
+        numeric.setStorable(false);
+        check(addAttribute(fakeOutput));
+
+        check(attributeAffects(mirrorMesh, fakeOutput));
+        return MStatus::kSuccess;
+    } catch (const InitFailure& failure) {
+        // Exceptions must not travel back into the host's registration call.
+        if (failure.message)
+            failure.status.perror(failure.message);
+        return failure.status;
+    }
+}
+
+vlSkinLayerDataNode::vlSkinLayerDataNode() : manager_(&velane::mayaHostBinding(), &velane::threadPoolRunner()) {}
+
+vlSkinLayerDataNode::~vlSkinLayerDataNode() = default;
+
+void vlSkinLayerDataNode::postConstructor() {
+    // The node lives on when its skinCluster goes away or nothing reads it.
+    setExistWithoutInConnections(true);
+    setExistWithoutOutConnections(true);
+}
+
+MStatus vlSkinLayerDataNode::compute(const MPlug& plug, MDataBlock& dataBlock) {
+    // The mirror code reads fakeOutput before it uses its cached vertex mapping;
+    // a changed (or reconnected) mirror mesh dirties fakeOutput, so that read
+    // lands here and the mapping is rebuilt from the new mesh.
+    if (!dataBlock.isClean(mirrorMesh))
+        manager_.mirrorSettings.mirrorMapping = velane::Transfer::VertexMapping();
+    dataBlock.setClean(plug);
+    return MStatus::kSuccess;
+}
+
+bool vlSkinLayerDataNode::getInternalValue(const MPlug& plug, MDataHandle& handle) {
+    if (plug.attribute() != layerData)
+        return MPxNode::getInternalValue(plug, handle);
+    MStatus status;
+    MFnPluginData fn;
+    MObject value = fn.create(SkinLayerData::id, &status);
+    if (!status)
+        return false;
+    auto* data = dynamic_cast<SkinLayerData*>(fn.data(&status));
+    if (!data)
+        return false;
+    data->attach(&manager_);
+    handle.set(value);
+    return true;
+}
+
+bool vlSkinLayerDataNode::setInternalValue(const MPlug& plug, const MDataHandle& handle) {
+    if (plug.attribute() != layerData)
+        return MPxNode::setInternalValue(plug, handle);
+    // A value that is not ours (or none) brings nothing to load.
+    if (auto* data = dynamic_cast<SkinLayerData*>(handle.asPluginData()))
+        data->attach(&manager_);
+    return true;
+}
+
+SkinLayerManager& vlSkinLayerDataNode::manager() {
+    if (manager_.skinCluster)
+        return manager_;
+
+    MObject cluster;
+    MStatus status = velane::connectedSource(thisMObject(), skinCluster, cluster);
+    if (!status)
+        throw StatusException(static_cast<int>(status.statusCode()), "find skincluster from dataNode: failed");
+    if (!cluster.hasFn(MFn::kSkinClusterFilter))
+        return manager_;
+
+    MFnGeometryFilter filter(cluster, &status);
+    MObjectArray outputs;
+    if (status)
+        status = filter.getOutputGeometry(outputs);
+    if (!status)
+        throw StatusException(static_cast<int>(status.statusCode()), "get input geometry failed");
+    // Layers describe one mesh: several outputs, or one that is not a mesh,
+    // leave the manager unbound.
+    if (outputs.length() != 1 || !outputs[0].hasFn(MFn::kMesh))
+        return manager_;
+
+    const velane::HostHandle previousSelectionMesh = manager_.selectionMesh;
+    manager_.setSelectionMesh(velane::mayaHandle(outputs[0]));
+    try {
+        manager_.setSkinCluster(velane::mayaHandle(cluster));
+    } catch (...) {
+        // Still unbound: do not keep half of a binding.
+        manager_.setSelectionMesh(previousSelectionMesh);
+        throw;
+    }
+    manager_.recomputeMirrorEffects();
+    return manager_;
+}
+
+namespace velane {
+
+vlSkinLayerDataNode* findDataNode(const MObject& skinCluster) {
+    MStatus status;
+    MFnDependencyNode clusterFn(skinCluster, &status);
+    if (!status)
+        return nullptr;
+    MPlug message = clusterFn.findPlug("message", true, &status);
+    if (!status)
+        return nullptr;
+    MPlugArray destinations;
+    message.connectedTo(destinations, false, true);
+    for (unsigned int i = 0; i < destinations.length(); ++i) {
+        MFnDependencyNode fn(destinations[i].node(), &status);
+        if (!status || fn.typeId() != vlSkinLayerDataNode::id)
+            continue;
+        MPxNode* node = fn.userNode(&status);
+        if (!status)
+            return nullptr;
+        return dynamic_cast<vlSkinLayerDataNode*>(node);
+    }
+    return nullptr;
+}
+
+SkinLayerManager& managerOfNode(vlSkinLayerDataNode& node) { return node.manager(); }
+
+SkinLayerManager* managerFor(const MObject& object) {
+    MObject cluster = findSkinCluster(object);
+    if (cluster.isNull())
+        return nullptr;
+    vlSkinLayerDataNode* node = findDataNode(cluster);
+    if (!node)
+        return nullptr;
+    return &node->manager();
+}
+
+} // namespace velane

@@ -1,0 +1,78 @@
+#pragma once
+
+// The layer-data node: one per skinned mesh that has layers. It owns the mesh's
+// layer manager, is fed by its skinCluster's `message` plug (which is how every
+// command finds the layers of a selected mesh), keeps the layer stack in the
+// scene through its internal `layerData` attribute, and carries the optional
+// mirror reference mesh with a dummy output that tells the plug-in when that
+// mesh changed. It deforms nothing.
+
+#include "engine/skin_layer_manager.h"
+
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+#include <maya/MPxNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+class vlSkinLayerDataNode : public MPxNode {
+public:
+    static const MTypeId id;       // 1137284
+    static const MString typeName; // "vln2SkinLayerData"
+
+    // Attributes, created in this order by initialize().
+    static MObject layerData;               // the saved layer stack (internal)
+    static MObject influenceMappingOptions; // a string kept for the scripts
+    static MObject skinCluster;             // fed by the skinCluster's `message`
+    static MObject mirrorMesh;              // optional mirror reference mesh
+    static MObject fakeOutput;              // dummy output affected by mirrorMesh
+
+    static void* creator();
+    static MStatus initialize();
+
+    vlSkinLayerDataNode();
+    ~vlSkinLayerDataNode() override;
+
+    void postConstructor() override;
+    // Drops the manager's cached mirror vertex mapping when mirrorMesh changed.
+    MStatus compute(const MPlug& plug, MDataBlock& dataBlock) override;
+    // layerData: a fresh data value attached to the manager (for saving).
+    bool getInternalValue(const MPlug& plug, MDataHandle& handle) override;
+    // layerData: the incoming data value is attached to the manager, which
+    // decodes any bytes it brought from a scene file.
+    bool setInternalValue(const MPlug& plug, const MDataHandle& handle) override;
+
+    // The manager, bound to its mesh and skinCluster on first use: when not bound
+    // yet, the skinCluster feeding the `skinCluster` attribute is looked up and,
+    // when it deforms exactly one geometry and that is a mesh, the manager is
+    // bound to both and its mirror effects are recomputed; otherwise it is
+    // returned unbound and the next call tries again.
+    // Throws velane::StatusException "find skincluster from dataNode: failed"
+    // when nothing feeds `skinCluster`, and "get input geometry failed" when the
+    // skinCluster's output geometry cannot be read.
+    velane::SkinLayerManager& manager();
+    // The manager as it is, without trying to bind it.
+    velane::SkinLayerManager& ownedManager() { return manager_; }
+
+private:
+    velane::SkinLayerManager manager_;
+};
+
+namespace velane {
+
+// The layer-data node fed by the skinCluster's `message` plug (the first such
+// destination in connection order), or null.
+vlSkinLayerDataNode* findDataNode(const MObject& skinCluster);
+
+// The manager of a node, bound on first use (vlSkinLayerDataNode::manager).
+SkinLayerManager& managerOfNode(vlSkinLayerDataNode& node);
+
+// The layers of an object (a mesh shape, its transform or the skinCluster):
+// its skinCluster's data node's manager, bound on first use; null when the
+// object has no skinCluster or the skinCluster has no data node.
+SkinLayerManager* managerFor(const MObject& object);
+
+} // namespace velane
