@@ -235,4 +235,5 @@ TEST_F(SkinClusterTest, WeightsUsePhysicalIndicesAndShareStorageWithPlugs) {
     EXPECT_EQ(log[0].kind, mh::SkinWriteCall::SetWeights);
     EXPECT_EQ(log[0].influences, std::vector<int>{2});
     EXPECT_EQ(log[1].vertices, (std::vector<int>{0, 2}));
+    EXPECT_EQ(log[1].vertexCount, 2u);
 }

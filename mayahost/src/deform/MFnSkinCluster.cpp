@@ -356,10 +356,12 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
     mh::SkinWriteCall call;
     call.kind = mh::SkinWriteCall::SetWeights;
     call.skinCluster = a.node->name();
+    call.vertexCount = static_cast<unsigned>(nv);
+    call.wholeMesh = a.whole;
     if (!a.whole) call.vertices = a.vertices;
     call.influences.assign(&influenceIndices[0], &influenceIndices[0] + ni);
     call.normalize = normalize;
-    mh::skinWriteLog().push_back(std::move(call));
+    mh::recordSkinWrite(std::move(call));
 
     if (oldValues) oldValues->setLength(static_cast<unsigned>(nv) * ni);
     for (size_t k = 0; k < nv; ++k) {
@@ -416,8 +418,10 @@ MStatus MFnSkinCluster::setBlendWeights(const MDagPath& path, const MObject& com
     mh::SkinWriteCall call;
     call.kind = mh::SkinWriteCall::SetBlendWeights;
     call.skinCluster = a.node->name();
+    call.vertexCount = static_cast<unsigned>(a.vertices.size());
+    call.wholeMesh = a.whole;
     if (!a.whole) call.vertices = a.vertices;
-    mh::skinWriteLog().push_back(std::move(call));
+    mh::recordSkinWrite(std::move(call));
     for (size_t k = 0; k < a.vertices.size(); ++k)
         a.state->setBlend(static_cast<unsigned>(a.vertices[k]), weights[static_cast<unsigned>(k)]);
     mh::skinBlendWeightsChanged(*a.node);

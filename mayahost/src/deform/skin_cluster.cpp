@@ -405,6 +405,18 @@ void skinBlendWeightsChanged(Node& skinCluster) {
 }
 
 std::vector<SkinWriteCall>& skinWriteLog() { return g_log; }
+
+void recordSkinWrite(SkinWriteCall call) {
+    size_t stored = call.vertices.size();
+    for (const SkinWriteCall& c : g_log) stored += c.vertices.size();
+    size_t drop = 0;
+    while (drop < g_log.size() && (g_log.size() - drop >= 10000 || stored > (size_t(16) << 20))) {
+        stored -= g_log[drop].vertices.size();
+        ++drop;
+    }
+    g_log.erase(g_log.begin(), g_log.begin() + static_cast<std::ptrdiff_t>(drop));
+    g_log.push_back(std::move(call));
+}
 void clearSkinWriteLog() { g_log.clear(); }
 
 }  // namespace mh

@@ -63,15 +63,20 @@ std::vector<unsigned> influenceLogicalIndices(Node& skinCluster);
 void skinWeightsChanged(Node& skinCluster);
 void skinBlendWeightsChanged(Node& skinCluster);
 
-// Record of MFnSkinCluster::setWeights / setBlendWeights calls, for tests of code that writes weights.
+// Record of MFnSkinCluster::setWeights / setBlendWeights calls, for tests of code that writes weights. So that long
+// runs do not grow without bound, the oldest calls are dropped once the log holds more than 10000 calls or 16 million
+// vertex indices.
 struct SkinWriteCall {
     enum Kind { SetWeights, SetBlendWeights } kind;
     std::string skinCluster;       // node name
-    std::vector<int> vertices;     // component elements in order (empty when the whole mesh was given)
+    unsigned vertexCount = 0;      // vertices written
+    bool wholeMesh = false;        // a null or complete component was given
+    std::vector<int> vertices;     // component elements in order (empty for the whole mesh)
     std::vector<int> influences;   // physical influence indices passed (setWeights)
     bool normalize = false;
 };
 std::vector<SkinWriteCall>& skinWriteLog();
+void recordSkinWrite(SkinWriteCall call);
 void clearSkinWriteLog();
 
 }  // namespace mh
