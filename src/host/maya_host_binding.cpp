@@ -141,9 +141,12 @@ void MayaHostBinding::writeBlendWeights(SkinLayerManager& manager, const VertexS
     velane::writeBlendWeights(cluster, path, dirty, dq);
 }
 
-MDoubleArray& MayaHostBinding::writeBuffer(const SkinLayerManager& manager) { return buffers_[&manager]; }
-
-void MayaHostBinding::forgetManager(const SkinLayerManager& manager) { buffers_.erase(&manager); }
+MDoubleArray& MayaHostBinding::writeBuffer(SkinLayerManager& manager) {
+    HostHandle& slot = manager.updateTracker.hostWriteBuffer;
+    if (!slot)
+        slot = std::make_shared<MDoubleArray>();
+    return *std::static_pointer_cast<MDoubleArray>(slot);
+}
 
 // ---------------------------------------------------------------- thread pool
 

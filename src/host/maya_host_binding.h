@@ -11,7 +11,6 @@
 #include <maya/MObject.h>
 
 #include <functional>
-#include <map>
 
 namespace velane {
 
@@ -31,13 +30,9 @@ public:
                       const LayerWeights& root) override;
     void writeBlendWeights(SkinLayerManager& manager, const VertexSet& dirty, const FloatArray& dq) override;
 
-    // The values buffer of one manager's "skinClusterFn" writes (kept across flushes).
-    MDoubleArray& writeBuffer(const SkinLayerManager& manager);
-    // Drops a manager's buffer (call when the manager goes away).
-    void forgetManager(const SkinLayerManager& manager);
-
-private:
-    std::map<const SkinLayerManager*, MDoubleArray> buffers_;
+    // The values buffer of a manager's "skinClusterFn" writes, kept in its
+    // update tracker across flushes.
+    static MDoubleArray& writeBuffer(SkinLayerManager& manager);
 };
 
 // Runs parallel tasks as a Maya thread-pool parallel region: one task per chunk,
