@@ -14,6 +14,7 @@
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnMatrixAttribute.h>
 #include <maya/MSelectionList.h>
 
 #include <gtest/gtest.h>
@@ -114,7 +115,13 @@ TEST_F(SkinClusterAccess, NonIntermediateShapeAndConnectedSource) {
 }
 
 TEST_F(SkinClusterAccess, InfluencesCarryLogicalIndexSourcePivotAndLabels) {
-    SkinnedMesh skin = skintest::makeSkinnedPlane("plane", 1, 1, {0, 2, 5}, {2});
+    SkinnedMesh skin = skintest::makeSkinnedPlane("plane", 1, 1, {0, 2, 5, 7}, {2, 7});
+    // Influence 7 is driven by a matrix output of a node outside the DAG.
+    MObject network = mh::toMObject(mh::Scene::get().createNode("network", "driver"));
+    MFnMatrixAttribute matrixAttr;
+    MObject outMatrix = matrixAttr.create("outMatrix", "om");
+    ASSERT_TRUE(MFnDependencyNode(network).addAttribute(outMatrix));
+    skintest::connect(MPlug(network, outMatrix), skintest::plugOf(skin.cluster, "matrix").elementByLogicalIndex(7));
     // Joint 0: a left finger labelled through otherType; joint 5: type 5 on the right.
     skintest::plugOf(skin.joints[0], "side").setInt(1);
     skintest::plugOf(skin.joints[0], "type").setInt(18);
@@ -125,7 +132,11 @@ TEST_F(SkinClusterAccess, InfluencesCarryLogicalIndexSourcePivotAndLabels) {
     skintest::plugOf(skin.joints[2], "translateY").setDouble(3.0);
 
     std::vector<InfluenceInfo> infos = readInfluences(SkinClusterPlugs(skin.cluster));
-    ASSERT_EQ(infos.size(), 3u);
+    ASSERT_EQ(infos.size(), 4u);
+    EXPECT_EQ(infos[3].logicalIndex, 7u);
+    EXPECT_FALSE(infos[3].hasPath());
+    EXPECT_EQ(infos[3].name, "driver");
+    infos.pop_back();
     EXPECT_EQ(infos[0].logicalIndex, 0u);
     EXPECT_EQ(infos[1].logicalIndex, 2u);
     EXPECT_EQ(infos[2].logicalIndex, 5u);
@@ -147,9 +158,12 @@ TEST_F(SkinClusterAccess, InfluencesCarryLogicalIndexSourcePivotAndLabels) {
     EXPECT_DOUBLE_EQ(infos[2].position[0], 5.0);
     EXPECT_DOUBLE_EQ(infos[2].position[1], 3.0);
 
+    // Only an all-joint list writes through the function set.
     EXPECT_TRUE(writeModeForInfluences(infos));
     infos.erase(infos.begin() + 1);
     EXPECT_FALSE(writeModeForInfluences(infos));
+    infos.push_back(readInfluences(SkinClusterPlugs(skin.cluster)).back());
+    EXPECT_TRUE(writeModeForInfluences(infos));
 }
 
 TEST_F(SkinClusterAccess, ReadingWeightsFillsTheLayerAndWarnsOnceAboutEachBadIndex) {
