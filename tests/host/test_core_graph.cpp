@@ -236,6 +236,11 @@ TEST_F(GraphTest, ComputeRunsOnPullAfterDirtyingChange)
     EXPECT_EQ(1, px(b)->computeCalls);
     EXPECT_DOUBLE_EQ(20.0, bOut.asDouble());
     EXPECT_EQ(2, px(a)->computeCalls);
+    // Several writes before a read: the read sees the last one.
+    ASSERT_TRUE(aIn.setDouble(6.0));
+    ASSERT_TRUE(aIn.setDouble(7.0));
+    EXPECT_DOUBLE_EQ(28.0, bOut.asDouble());
+    ASSERT_TRUE(aIn.setDouble(5.0));
     // A connected destination cannot be set; after disconnecting it keeps the last value.
     EXPECT_FALSE(bIn.setDouble(1.0));
     ASSERT_TRUE(s.disconnect(aOut.ref(), bIn.ref()));

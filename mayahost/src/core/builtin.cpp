@@ -149,7 +149,7 @@ void setMatrixValue(Node& node, const Attribute* attr, int element, const MMatri
     Value* v = node.slot(*attr, idx, true);
     v->data = d;
     v->assigned = true;
-    v->cleanStamp = Scene::get().nextStamp();
+    v->cleanStamp = Scene::get().cleanMark();
 }
 
 MStatus transformCompute(const MPlug& plug, MDataBlock& block)

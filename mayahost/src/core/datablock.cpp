@@ -199,7 +199,7 @@ MStatus MDataHandle::copy(const MDataHandle& src)
 }
 void MDataHandle::setClean()
 {
-    if (slot_) slot_->cleanStamp = Scene::get().nextStamp();
+    if (slot_) slot_->cleanStamp = Scene::get().cleanMark();
 }
 MDataHandle MDataHandle::child(const MObject& attribute)
 {
@@ -282,7 +282,7 @@ MStatus MArrayDataHandle::jumpToArrayElement(unsigned int position)
 MStatus MArrayDataHandle::setAllClean()
 {
     if (!slot_) return MStatus::kFailure;
-    uint64_t s = Scene::get().nextStamp();
+    uint64_t s = Scene::get().cleanMark();
     slot_->cleanStamp = s;
     for (auto& e : slot_->elements) e.second.cleanStamp = s;
     return MStatus::kSuccess;

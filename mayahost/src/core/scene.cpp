@@ -552,7 +552,7 @@ bool Scene::isClean(const PlugRef& plug) const
 
 void Scene::markClean(const PlugRef& plug)
 {
-    if (Value* v = slotFor(plug, true)) v->cleanStamp = nextStamp();
+    if (Value* v = slotFor(plug, true)) v->cleanStamp = cleanMark();
 }
 
 void Scene::markDirty(const PlugRef& plug)
@@ -575,6 +575,9 @@ void Scene::propagateDirty(const PlugRef& plug, std::vector<std::pair<const Node
     if (std::find(visited.begin(), visited.end(), key) != visited.end()) return;
     visited.push_back(key);
     Node& node = *plug.node;
+    // Dirtied since the last clean event: everything it affects and feeds was dirtied with it and nothing has
+    // become clean since, so there is nothing left to do. This keeps repeated writes (one per weight) cheap.
+    if (dirtySelf && node.dirtyStamp(plug.attr.get()) > lastClean_) return;
     if (dirtySelf) node.dirty_[plug.attr.get()] = nextStamp();
 
     // attributeAffects, from this attribute, its ancestors and its descendants.
@@ -627,7 +630,7 @@ void Scene::pullConnection(const Connection& c)
         copyValue(*dv, fresh);
     }
     dv->assigned = true;
-    dv->cleanStamp = nextStamp();
+    dv->cleanStamp = cleanMark();
 }
 
 const Value* Scene::pull(const PlugRef& plug)
@@ -674,7 +677,7 @@ MStatus Scene::store(const PlugRef& plug, const Value& value, bool force)
     std::vector<std::pair<const Node*, const Attribute*>> visited;
     propagateDirty(plug, visited, false);
     v = slotFor(plug, true);
-    v->cleanStamp = nextStamp();
+    v->cleanStamp = cleanMark();
     return MStatus::kSuccess;
 }
 

@@ -104,6 +104,9 @@ public:
     void markClean(const PlugRef& plug);
     bool isClean(const PlugRef& plug) const;
     uint64_t nextStamp() { return ++stamp_; }
+    // Stamp for a value that becomes clean; every clean value must take its stamp from here (or markClean), since
+    // dirty propagation stops at plugs that were already dirtied after the last clean event.
+    uint64_t cleanMark() { return lastClean_ = ++stamp_; }
 
     // ---- selection and messages ----
     MSelectionList& activeSelection() { return active_; }
@@ -143,6 +146,7 @@ private:
     std::vector<Connection> connections_;
     uint64_t nextId_ = 1;
     uint64_t stamp_ = 1;
+    uint64_t lastClean_ = 0;
     MSelectionList active_;
     MSelectionList hilite_;
     std::vector<DisplayedMessage> messages_;
