@@ -74,8 +74,10 @@ TEST_F(SkinClusterAccess, FindSkinClusterFromEachKindOfObject) {
     // A mesh that no skinCluster deforms.
     mh::NodePtr plainXf;
     mh::createMeshObject("plain", mh::makePolyPlane(1, 1, 1, 1), &plainXf);
-    // A transform without a mesh below it.
+    // A transform without a mesh below it, and one whose shape is not a mesh.
     MObject joint = skintest::makeJoint("lonely", 0.0);
+    mh::NodePtr curveXf = mh::Scene::get().createNode("transform", "curve");
+    ASSERT_TRUE(mh::Scene::get().createNode("shape", "curveShape", curveXf.get()));
 
     struct Case {
         const char* what;
@@ -87,7 +89,8 @@ TEST_F(SkinClusterAccess, FindSkinClusterFromEachKindOfObject) {
         {"skinCluster itself", skin.cluster, skin.cluster},
         {"intermediate-only transform", mh::toMObject(hiddenXf), MObject::kNullObj},
         {"unskinned mesh transform", mh::toMObject(plainXf), MObject::kNullObj},
-        {"transform with no mesh", joint, MObject::kNullObj},
+        {"transform with no shape", joint, MObject::kNullObj},
+        {"transform with a non-mesh shape", mh::toMObject(curveXf), MObject::kNullObj},
         {"null", MObject::kNullObj, MObject::kNullObj},
     };
     for (const Case& c : cases)
