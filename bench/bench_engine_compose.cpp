@@ -122,7 +122,7 @@ void BM_FullRecomposition(benchmark::State& state) {
     state.counters["fraction_of_bandwidth"] =
         benchmark::Counter(bytes / g_bandwidth, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_FullRecomposition)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FullRecomposition)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
 
 void BM_IncrementalScattered(benchmark::State& state) {
     Fixture& f = fixture();
@@ -136,7 +136,7 @@ void BM_IncrementalScattered(benchmark::State& state) {
     state.counters["vertices_per_second"] =
         benchmark::Counter(static_cast<double>(f.scattered.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_IncrementalScattered)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_IncrementalScattered)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
