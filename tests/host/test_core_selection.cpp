@@ -4,6 +4,7 @@
 #include "core/scene.h"
 
 #include <maya/MDagPath.h>
+#include <maya/MEventMessage.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnSingleIndexedComponent.h>
@@ -159,6 +160,28 @@ TEST_F(SelectionTest, IteratorFiltersAndActiveSelectionAdjustments)
     mh::Scene::get().deleteNode(mh::Scene::get().findNode("plane"));
     MGlobal::getActiveSelectionList(active);
     EXPECT_EQ(0u, active.length());
+}
+
+TEST_F(SelectionTest, SelectionChangedEventRunsCallbacksUntilRemoved)
+{
+    int calls = 0;
+    MStatus s;
+    MCallbackId id = MEventMessage::addEventCallback("SelectionChanged", [](void* data) { ++*static_cast<int*>(data); },
+                                                     &calls, &s);
+    ASSERT_TRUE(s);
+    MEventMessage::addEventCallback("NoSuchEvent", [](void*) {}, nullptr, &s);
+    EXPECT_FALSE(s);
+
+    MGlobal::selectByName("plane", MGlobal::kReplaceList);
+    EXPECT_EQ(1, calls);
+    MGlobal::selectByName("plane", MGlobal::kAddToList);  // no change, no event
+    EXPECT_EQ(1, calls);
+    MGlobal::clearSelectionList();
+    EXPECT_EQ(2, calls);
+    ASSERT_TRUE(MMessage::removeCallback(id));
+    MGlobal::selectByName("info", MGlobal::kReplaceList);
+    EXPECT_EQ(2, calls);
+    EXPECT_FALSE(MMessage::removeCallback(id));
 }
 
 TEST_F(SelectionTest, DisplayedMessagesArePrintedAndRecorded)

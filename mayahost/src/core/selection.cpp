@@ -1,4 +1,5 @@
 // Components, selection lists, their iterator and MGlobal's selection and message functions.
+#include "core/events.h"
 #include "core/scene.h"
 
 #include <maya/MFnComponent.h>
@@ -10,6 +11,7 @@
 #include <maya/MStringArray.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <set>
 
@@ -748,9 +750,25 @@ MStatus adjust(MSelectionList& target, const MSelectionList& src, MGlobal::ListA
 }
 }  // namespace
 
+namespace {
+// Raises "SelectionChanged" when the active list's contents changed.
+MStatus changeActive(const std::function<MStatus(MSelectionList&)>& change)
+{
+    MSelectionList& active = Scene::get().activeSelection();
+    MStringArray before, after;
+    active.getSelectionStrings(before);
+    MStatus s = change(active);
+    active.getSelectionStrings(after);
+    bool same = before.length() == after.length();
+    for (unsigned i = 0; same && i < before.length(); ++i) same = before[i] == after[i];
+    if (!same) mh::raiseEvent("SelectionChanged");
+    return s;
+}
+}  // namespace
+
 MStatus MGlobal::setActiveSelectionList(const MSelectionList& src, ListAdjustment listAdjustment)
 {
-    return adjust(Scene::get().activeSelection(), src, listAdjustment);
+    return changeActive([&](MSelectionList& active) { return adjust(active, src, listAdjustment); });
 }
 MStatus MGlobal::getSelectionListByName(const MString& name, MSelectionList& list)
 {
@@ -780,8 +798,7 @@ MStatus MGlobal::select(const MDagPath& object, const MObject& component, ListAd
 }
 MStatus MGlobal::clearSelectionList()
 {
-    Scene::get().activeSelection().clear();
-    return MStatus::kSuccess;
+    return changeActive([](MSelectionList& active) { return active.clear(); });
 }
 MStatus MGlobal::getHiliteList(MSelectionList& list)
 {

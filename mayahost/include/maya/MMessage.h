@@ -1,0 +1,18 @@
+#ifndef MAYAHOST_MMESSAGE_H
+#define MAYAHOST_MMESSAGE_H
+#include <cstdint>
+#include <maya/MStatus.h>
+
+typedef uintptr_t MUintPtrSz;
+typedef MUintPtrSz MCallbackId;
+
+// Base of the message classes: removal of registered callbacks.
+class MMessage {
+public:
+    typedef void (*MBasicFunction)(void* clientData);
+
+    static MStatus removeCallback(MCallbackId id);
+    static MCallbackId currentCallbackId(MStatus* ReturnStatus = nullptr);
+};
+
+#endif
