@@ -79,7 +79,20 @@ void interactive(bool keepGoing) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Leaves without tearing the scene down: nothing needs saving at exit, and a large scene
+// would only cost time to free.
+[[noreturn]] void leave(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+int run(int argc, char** argv);
+
+int main(int argc, char** argv) { leave(run(argc, argv)); }
+
+int run(int argc, char** argv) {
   bool keepGoing = false;
   std::vector<std::string> files;
   std::string command;
