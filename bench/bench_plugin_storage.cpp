@@ -128,23 +128,26 @@ BENCHMARK(BM_SnappyCompressOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadStack)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SnappyUncompressOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Prints the usual table and remembers the time per iteration of every run.
+// Prints the usual table and remembers the wall and CPU time per iteration of
+// every run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::pair<double, double>> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                seconds[run.benchmark_name()] = {run.real_accumulated_time / double(run.iterations),
+                                                 run.cpu_accumulated_time / double(run.iterations)};
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& plain) {
     auto a = r.seconds.find(ours), b = r.seconds.find(plain);
-    if (a == r.seconds.end() || b == r.seconds.end() || b->second <= 0) return;
-    std::printf("%s: %.1f ms against %.1f ms for snappy alone, ratio %.2f\n", what, a->second * 1e3,
-                b->second * 1e3, a->second / b->second);
+    if (a == r.seconds.end() || b == r.seconds.end() || b->second.first <= 0 || b->second.second <= 0) return;
+    std::printf("%s: wall %.1f ms against %.1f ms for snappy alone, ratio %.2f; cpu %.1f ms against %.1f ms, ratio %.2f\n",
+                what, a->second.first * 1e3, b->second.first * 1e3, a->second.first / b->second.first,
+                a->second.second * 1e3, b->second.second * 1e3, a->second.second / b->second.second);
 }
 
 }  // namespace
