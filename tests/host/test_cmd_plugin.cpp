@@ -2,6 +2,10 @@
 #include "hc_test_support.h"
 
 #include <maya/MDrawRegistry.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MPlug.h>
+#include <maya/MSelectionList.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPxCommand.h>
 
@@ -40,7 +44,28 @@ TEST(CmdPlugin, LoadByNameRegistersAndUnloadTakesDown) {
   EXPECT_NE(busy.error.find("still in use"), std::string::npos) << busy.error;
   EXPECT_TRUE(mel("hcCounter -by 1").ok);
 
-  ASSERT_TRUE(mel("delete blobby; unloadPlugin hcTestPlugin").ok);
+  ASSERT_TRUE(mel("delete blobby").ok);
+
+  // Also in use: a plain node holds a value of its data type.
+  ASSERT_TRUE(mel("createNode transform -n holder").ok);
+  {
+    MSelectionList sl;
+    sl.add("holder");
+    MObject holder;
+    sl.getDependNode(0, holder);
+    MFnTypedAttribute ta;
+    MObject attr = ta.create("payload", "pl", MTypeId(0x7f001));
+    MFnDependencyNode fn(holder);
+    ASSERT_TRUE(fn.addAttribute(attr));
+    auto value = mh::createPluginData(MTypeId(0x7f001));
+    ASSERT_TRUE(value);
+    MPlug plug = fn.findPlug("payload");
+    ASSERT_TRUE(plug.setMObject(mh::toMObject(std::static_pointer_cast<mh::Object>(value))));
+  }
+  hc::Run held = mel("unloadPlugin hcTestPlugin");
+  EXPECT_FALSE(held.ok);
+  EXPECT_NE(held.error.find("holds a value of one of its data types"), std::string::npos) << held.error;
+  ASSERT_TRUE(mel("delete holder; unloadPlugin hcTestPlugin").ok);
   EXPECT_EQ(mh::UndoQueue::get().size(), 0u);  // its commands left the undo queue
   hc::Run gone = mel("hcCounter -by 1");
   EXPECT_FALSE(gone.ok);

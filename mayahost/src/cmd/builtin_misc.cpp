@@ -3,6 +3,7 @@
 #include <maya/MGlobal.h>
 
 #include "cmd/builtin.h"
+#include "core/events.h"
 #include "plugin/plugins.h"
 #include "scene/scene_io.h"
 
@@ -146,6 +147,7 @@ class FileCmd : public BuiltinCommand {
     if (flag("-new")) {
       UndoQueue::get().flush();
       Scene::get().reset();
+      raiseEvent("SelectionChanged");
       sceneName().clear();
       return MStatus::kSuccess;
     }

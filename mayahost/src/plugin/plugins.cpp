@@ -181,6 +181,25 @@ MStatus PluginManager::unload(const std::string& nameIn, std::string& error) {
       return MStatus::kFailure;
     }
   }
+  // Values of its data types held by other nodes would outlive the library too.
+  std::function<bool(const Value&)> holdsData = [&](const Value& v) {
+    if (auto pd = std::dynamic_pointer_cast<PluginDataValue>(v.data))
+      if (pd->type() && ownerOf(Registration::DataType, pd->type()->name) == name) return true;
+    for (const auto& e : v.elements)
+      if (holdsData(e.second)) return true;
+    for (const Value& c : v.children)
+      if (holdsData(c)) return true;
+    return false;
+  };
+  for (const NodePtr& node : Scene::get().nodes()) {
+    for (const auto& kv : node->values()) {
+      if (holdsData(kv.second)) {
+        error = "Plug-in \"" + name + "\" cannot be unloaded because node \"" + node->name() +
+                "\" holds a value of one of its data types";
+        return MStatus::kFailure;
+      }
+    }
+  }
   // Commands in the undo queue may be the plug-in's code.
   UndoQueue::get().flush();
   destroyToolContexts(name);

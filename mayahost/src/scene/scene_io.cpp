@@ -8,6 +8,7 @@
 #include <maya/MPxData.h>
 
 #include "cmd/runtime.h"
+#include "core/events.h"
 #include "core/scene.h"
 #include "geom/mesh_data.h"
 #include "mel/mel_parser.h"
@@ -22,18 +23,8 @@
 
 namespace mh {
 
-namespace {
-
-bool isUnder(const Attribute* a, bool (*pred)(const Attribute*)) {
-  for (const Attribute* p = a; p; p = p->parent)
-    if (pred(p)) return true;
-  return false;
-}
-
 // Maya's plug naming: a compound level appears only where it carries an array index, so a
 // child of a plain compound is named on its own ("tx", "wl[3].w[1]").
-}  // namespace
-
 std::string relativeName(const PlugRef& ref, bool longNames) {
   std::vector<const Attribute*> chain = ref.attr->chain();
   std::string out;
@@ -347,6 +338,7 @@ MStatus applyScene(const SceneModel& model, std::string& error) {
   }
   UndoQueue::get().flush();
   scene.reset();
+  raiseEvent("SelectionChanged");
   std::map<std::string, std::string> names;  // name in file -> name in scene
   for (const NodeRecord& n : model.nodes) {
     Node* parent = nullptr;
@@ -773,7 +765,7 @@ class In {
     if (!u32(n) || (e_ - p_) / 8 < n) return false;
     v.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-      double d;
+      double d = 0.0;
       f64(d);
       v[i] = static_cast<T>(d);
     }
