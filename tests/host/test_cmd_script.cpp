@@ -63,9 +63,9 @@ TEST(CmdScript, ExecuteCommandResultForms) {
   EXPECT_EQ(sa[0], MString("r1"));
   EXPECT_EQ(MGlobal::executeCommandStringResult("nodeType r1"), MString("transform"));
   EXPECT_EQ(MGlobal::executeCommandStringResult("hotkeySet -q -current"), MString("Maya_Default"));
-  EXPECT_TRUE(MGlobal::executeCommand("hotkeySet Velane2; hotkeySet -e -current true Velane2"));
+  EXPECT_TRUE(MGlobal::executeCommand("hotkeySet Velane2; hotkeySet -e -current Velane2"));
   EXPECT_EQ(MGlobal::executeCommandStringResult("hotkeySet -q -current"), MString("Velane2"));
-  EXPECT_FALSE(MGlobal::executeCommand("hotkeySet -e -current true NoSuchSet"));
+  EXPECT_FALSE(MGlobal::executeCommand("hotkeySet -e -current NoSuchSet"));
   EXPECT_FALSE(MGlobal::executeCommand("getAttr r1.nothing", d));
 }
 

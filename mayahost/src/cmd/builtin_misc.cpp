@@ -277,7 +277,8 @@ class HotkeySetCmd : public BuiltinCommand {
     MSyntax s;
     s.enableQuery(true);
     s.enableEdit(true);
-    s.addFlag("-cu", "-current", MSyntax::kBoolean);
+    // `hotkeySet -e -current NAME` makes NAME current (the flag takes no value of its own).
+    s.addFlag("-cu", "-current");
     s.addFlag("-ex", "-exists");
     s.setObjectType(MSyntax::kStringObjects, 0, 1);
     return s;
@@ -298,10 +299,10 @@ class HotkeySetCmd : public BuiltinCommand {
     if (names.empty()) return fail("hotkeySet needs a set name", MStatus::kInvalidParameter);
     if (db_.isEdit()) {
       if (!h.names.count(names[0])) return fail("Hotkey set \"" + names[0] + "\" does not exist");
-      if (flag("-cu") && boolean("-cu")) h.current = names[0];
+      if (flag("-cu")) h.current = names[0];
     } else {
       h.names.insert(names[0]);
-      if (flag("-cu") && boolean("-cu")) h.current = names[0];
+      if (flag("-cu")) h.current = names[0];
     }
     setResult(MString(names[0].c_str()));
     return MStatus::kSuccess;
