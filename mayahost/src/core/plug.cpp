@@ -416,8 +416,9 @@ MPlug MPlug::child(const MObject& attribute, MStatus* rs) const
 
 MPlug MPlug::child(unsigned int index, MStatus* rs) const
 {
-    if (!ref_->attr || ref_->attr->kind != AttrKind::Compound || index >= ref_->attr->children.size() ||
-        ref_->isArrayPlug()) {
+    // The child of an array plug whose element is not chosen yet is allowed, as in Maya; its ancestor index is
+    // chosen later with selectAncestorLogicalIndex.
+    if (!ref_->attr || ref_->attr->kind != AttrKind::Compound || index >= ref_->attr->children.size()) {
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
     }

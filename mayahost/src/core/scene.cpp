@@ -238,7 +238,7 @@ NodePtr Scene::createNode(const NodeTypePtr& type, const std::string& name, Node
         if (status) *status = MStatus::kInvalidParameter;
         return nullptr;
     }
-    if (parent && (!type->isDag || !parent->type_->isDag || !parent->alive_)) {
+    if (parent && (!type->isDag || !parent->type_->isDag || parent->type_->isShape || !parent->alive_)) {
         if (status) *status = MStatus::kInvalidParameter;
         return nullptr;
     }
@@ -482,7 +482,6 @@ MStatus Scene::connect(const PlugRef& src, const PlugRef& dst, bool force)
     for (auto& c : connections_)
         if (c.src == src && c.dst == dst) return MStatus::kSuccess;  // already connected
     std::vector<Connection> existing = connectionsTo(dst, true);
-    for (auto& c : connectionsTo(dst, false)) (void)c;
     // Connections into an ancestor of dst also feed it.
     for (auto& c : connections_)
         if (c.dst.node == dst.node && dst.isWithin(c.dst) && !(c.dst == dst)) existing.push_back(c);
