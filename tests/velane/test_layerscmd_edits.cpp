@@ -1,0 +1,377 @@
+// vln2Layers driven as a rigger's script drives it: MEL run in-process against the real plug-in.
+#include "../host/hc_test_support.h"
+
+#include "cmd/runtime.h"
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+namespace {
+
+const int kVerts = 16; // a 3 x 3 plane
+
+// Runs MEL; `error` receives everything the run printed, so displayed messages can be checked.
+hc::Run mel(const std::string& text) {
+    mh::MelOptions o;
+    std::ostringstream out;
+    o.out = &out;
+    mh::Scene::get().clearMessages();
+    mh::MelOutcome r = mh::executeMel(text, o);
+    std::string shown;
+    for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
+        if (m.kind == mh::DisplayedMessage::Error)
+            shown += m.text + "\n";
+    return hc::Run{static_cast<bool>(r.status), r.lastResult, shown + r.firstError};
+}
+
+std::string ok(const std::string& cmd) {
+    hc::Run r = mel(cmd);
+    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
+    return r.result.text();
+}
+
+std::string repeat(const std::string& value, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += (i ? "," : "") + value;
+    return s;
+}
+
+// Layer list, every layer's weights per influence, mask and dq, and the skinCluster's weights.
+struct State {
+    std::string layers;
+    std::vector<double> layerValues;
+    std::vector<double> skin;
+    bool operator==(const State& o) const {
+        return layers == o.layers && layerValues == o.layerValues && skin == o.skin;
+    }
+};
+
+class LayersCmd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("MAYA_PLUG_IN_PATH", VELANE_PLUGIN_DIR, 1);
+        std::string name, error;
+        ASSERT_TRUE(mh::PluginManager::get().load("Velane2", name, error)) << error;
+    }
+
+    void SetUp() override {
+        ok("file -new -f");
+        ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n pl");
+        ok("select -cl; joint -p -1.5 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 1.5 0 0 -n j2");
+        ok("skinCluster -tsb -mi 3 -n sk j0 j1 j2 pl");
+        ok("vln2Layers -lda pl");
+        ok("vln2Layers -add -n base pl"); // id 1, holds the bind weights
+        mh::UndoQueue::get().flush();
+    }
+
+    std::vector<double> skinWeights() {
+        std::vector<double> all;
+        for (int v = 0; v < kVerts; ++v) {
+            hc::Run r = mel("skinPercent -q -v sk pl.vtx[" + std::to_string(v) + "]");
+            EXPECT_TRUE(r.ok) << r.error;
+            all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
+        }
+        return all;
+    }
+
+    State state() {
+        State s;
+        s.layers = ok("vln2Layers -q -ll pl") + " current " + ok("vln2Layers -q -cl pl") +
+                   " limit " + ok("vln2Layers -q -il pl");
+        for (int id = 1; id < 40; ++id) {
+            if (s.layers.find("\"id\":" + std::to_string(id) + ",") == std::string::npos)
+                continue;
+            for (const char* target : {"0", "1", "2", "mask", "dq"}) {
+                hc::Run r = mel(std::string("vln2Layers -q -w -pt ") + target + " -id " + std::to_string(id) + " pl");
+                EXPECT_TRUE(r.ok) << r.error;
+                s.layerValues.push_back(-100.0 - id); // separator: which layer and target follow
+                // Columns are made on demand and kept: a missing influence column reads as zeros.
+                std::vector<double> values = r.result.doubles;
+                if (values.empty() && target[0] >= '0' && target[0] <= '9')
+                    values.assign(kVerts, 0.0);
+                s.layerValues.insert(s.layerValues.end(), values.begin(), values.end());
+            }
+        }
+        s.skin = skinWeights();
+        return s;
+    }
+};
+
+TEST_F(LayersCmd, EditsUndoAndRedoExactly) {
+    ok("vln2Layers -add -n top pl");   // 2
+    ok("vln2Layers -add -n group pl"); // 3
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("0.7", kVerts) + "\" pl");
+    mh::UndoQueue::get().flush();
+
+    const std::vector<std::string> edits = {
+        "vln2Layers -add -n extra -p 3 pl",
+        "vln2Layers -id 3 -li 0 pl",
+        "vln2Layers -rm -id 2 pl",
+        "vln2Layers -e -id 2 -n renamed pl",
+        "vln2Layers -e -id 2 -o 0.25 pl",
+        "vln2Layers -e -id 2 -en false pl",
+        "vln2Layers -id 2 -pt mask -w \"" + repeat("0.5", kVerts) + "\" pl",
+        "vln2Layers -id 1 -pt 2 -w \"" + repeat("0.1", kVerts) + "\" pl",
+        "vln2Layers -cl 2 pl",
+        "vln2Layers -id 2 -pt 0 pl",
+        "vln2Layers -il 1 pl",
+        "vln2Layers -ttm -id 2 pl",
+        "vln2Layers -e -lmd -id 2 pl",
+        "vln2Layers -e -pw -pwt 0.8 -id 2 pl",
+        "vln2Layers -id 2 -cpb cut -pt 1 pl",
+    };
+    for (const std::string& edit : edits) {
+        SCOPED_TRACE(edit);
+        State before = state();
+        ok(edit);
+        State after = state();
+        EXPECT_FALSE(before == after) << "the edit changed nothing";
+        ok("undo");
+        State undone = state();
+        EXPECT_EQ(before.layers, undone.layers);
+        EXPECT_EQ(before.layerValues, undone.layerValues);
+        EXPECT_EQ(before.skin, undone.skin);
+        ok("redo");
+        EXPECT_TRUE(after == state());
+        ok("undo");
+        mh::UndoQueue::get().flush();
+    }
+}
+
+// A group whose only child moves out again must compose as the empty layer it was.
+TEST_F(LayersCmd, UndoMovingTheOnlyChildIntoAGroup) {
+    ok("vln2Layers -add -n top pl");   // 2
+    ok("vln2Layers -add -n group pl"); // 3
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("0.7", kVerts) + "\" pl");
+    mh::UndoQueue::get().flush();
+    const State before = state();
+    ok("vln2Layers -id 2 -p 3 pl");
+    const State after = state();
+    ok("undo");
+    const State undone = state();
+    EXPECT_EQ(before.layers, undone.layers);
+    EXPECT_EQ(before.layerValues, undone.layerValues);
+    EXPECT_EQ(before.skin, undone.skin);
+    ok("redo");
+    EXPECT_TRUE(after == state());
+}
+
+TEST_F(LayersCmd, SetWeightsChecksAndClamping) {
+    struct Case {
+        std::string args;
+        std::string error;
+    } cases[] = {
+        {"-id 1 -pt 1 -w \"\"", "Cannot unset weights for an influence"},
+        {"-id 1 -pt 1 -w \"1,0\"", "Invalid vertex count"},
+        {"-id 1 -pt 7 -w \"" + repeat("1", kVerts) + "\"", "Skin cluster does not have provided logical influence"},
+        {"-id 9 -pt 1 -w \"" + repeat("1", kVerts) + "\"", "target layer is not available"},
+        {"-id 1 -pt infl -w \"" + repeat("1", kVerts) + "\"", "invalid paint target"},
+    };
+    const State before = state();
+    for (const Case& c : cases) {
+        hc::Run r = mel("vln2Layers " + c.args + " pl");
+        EXPECT_FALSE(r.ok) << c.args;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
+    }
+    EXPECT_TRUE(before == state());
+
+    std::string values = "1.5,-0.2" + std::string(",0.25") + "," + repeat("0", kVerts - 3);
+    ok("vln2Layers -id 1 -pt 1 -w \"" + values + "\" pl");
+    hc::Run r = mel("vln2Layers -q -w -pt 1 -id 1 pl");
+    ASSERT_EQ(r.result.doubles.size(), static_cast<size_t>(kVerts));
+    EXPECT_EQ(r.result.doubles[0], 1.0);
+    EXPECT_FLOAT_EQ(r.result.doubles[1], -0.2f);
+    EXPECT_EQ(r.result.doubles[2], 0.25);
+
+    // An empty list on the mask removes it.
+    ok("vln2Layers -id 1 -pt mask -w \"" + repeat("0.5", kVerts) + "\" pl");
+    EXPECT_EQ(mel("vln2Layers -q -w -pt mask -id 1 pl").result.doubles.size(), static_cast<size_t>(kVerts));
+    ok("vln2Layers -id 1 -pt mask -w \"\" pl");
+    EXPECT_TRUE(mel("vln2Layers -q -w -pt mask -id 1 pl").result.doubles.empty());
+}
+
+TEST_F(LayersCmd, CopyLeavesNoUndoEntryAndCutRestoresOnUndo) {
+    ok("vln2Layers -id 1 -cpb copy -pt \"0,1\" pl");
+    EXPECT_EQ(mh::UndoQueue::get().size(), 0u);
+
+    State before = state();
+    ok("vln2Layers -id 1 -cpb cut -pt \"0,mask\" pl");
+    EXPECT_EQ(mh::UndoQueue::get().size(), 1u);
+    EXPECT_FALSE(before == state());
+    ok("undo");
+    EXPECT_TRUE(before == state());
+
+    ok("vln2Layers -add -n pasted -fe true pl"); // 2
+    ok("vln2Layers -id 2 -cpb pasteReplace pl");
+    EXPECT_EQ(ok("vln2Layers -q -w -pt 0 -id 2 pl"), ok("vln2Layers -q -w -pt 0 -id 1 pl"));
+
+    for (const char* args : {"-id 1 -cpb copy", "-id 1 -cpb move -pt 0"}) {
+        hc::Run r = mel(std::string("vln2Layers ") + args + " pl");
+        EXPECT_FALSE(r.ok) << args;
+    }
+    EXPECT_NE(mel("vln2Layers -id 1 -cpb copy pl").error.find("no targets"), std::string::npos);
+    EXPECT_NE(mel("vln2Layers -id 1 -cpb move -pt 0 pl").error.find("invalid clipboard operation"),
+              std::string::npos);
+}
+
+TEST_F(LayersCmd, SuspendedUpdatesWriteTheSkinClusterOnceAtTheEnd) {
+    const std::vector<double> bind = skinWeights();
+    ok("vln2Layers -add -n a -fe true pl"); // 2
+    ok("vln2Layers -e -id 2 -en false pl");
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("1", kVerts) + "\" pl");
+    ASSERT_EQ(skinWeights(), bind);
+
+    ok("vln2Layers -bu true pl");
+    ok("vln2Layers -e -id 2 -en true pl");
+    ok("vln2Layers -e -id 2 -o 0.5 pl");
+    ok("vln2Layers -il 2 pl");
+    EXPECT_EQ(skinWeights(), bind); // nothing written yet
+    ok("vln2Layers -bu false pl");
+    std::vector<double> after = skinWeights();
+    // Vertex 0 sits on j0: half of it moved to j1.
+    EXPECT_NEAR(after[0], 0.5, 1e-6);
+    EXPECT_NEAR(after[1], 0.5, 1e-6);
+    // An extra release does nothing harmful and the next edit writes at once.
+    ok("vln2Layers -bu false pl");
+    ok("vln2Layers -e -id 2 -o 1 pl");
+    EXPECT_NEAR(skinWeights()[1], 1.0, 1e-6);
+}
+
+TEST_F(LayersCmd, Queries) {
+    ok("vln2Layers -add -n group pl");         // 2
+    ok("vln2Layers -add -n child -p 2 pl");    // 3
+    ok("vln2Layers -cmm -ma Y -vtm uvSpace -mw 0.25 -im \"0,2,2,0,1\" pl");
+    struct Case {
+        std::string args;
+        std::string expected;
+    } cases[] = {
+        {"-q -cl", "1"},
+        {"-q -nch -id 2", "1"},
+        {"-q -vc", "16"},
+        {"-q -il", "0"},
+        {"-q -pft", "0"},
+        {"-q -mw", "0.25"},
+        {"-q -ma", "y"},
+        {"-q -vtm", "uvSpace"},
+        {"-q -lda", "1"},
+        {"-q -ldn", "VelaneData_sk"},
+        {"-q -ldt", "sk"},
+        {"-q -swm", "skinClusterFn"},
+        {"-q -lui -id 1", "0 1 2"},
+        {"-q -hi -pt dq -id 2", "0"},
+        {"-q -hi -pt 1 -id 2", "1"},
+        {"-q -hi -pt mask -id 3", "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ok("vln2Layers " + c.args + " pl"), c.expected) << c.args;
+
+    EXPECT_NE(ok("vln2Layers -q -ll pl").find("\"name\":\"child\""), std::string::npos);
+    EXPECT_NE(ok("vln2Layers -q -la -id 3 pl").find("\"parentId\":2"), std::string::npos);
+    EXPECT_NE(ok("vln2Layers -q -ini pl").find("\"path\":\"|j0|j1\""), std::string::npos);
+
+    // Changing the current layer to 0 clears it.
+    ok("vln2Layers -cl 0 pl");
+    EXPECT_EQ(ok("vln2Layers -q -cl pl"), "-1");
+
+    // A query flag not in the list, and queries without layers.
+    EXPECT_FALSE(mel("vln2Layers -q -add pl").ok);
+    EXPECT_FALSE(mel("vln2Layers -q -la -id 42 pl").ok);
+    ok("polyPlane -n bare");
+    EXPECT_EQ(ok("vln2Layers -q -lda bare"), "0");
+    hc::Run r = mel("vln2Layers -q -ll bare");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("no layer info detected"), std::string::npos);
+}
+
+TEST_F(LayersCmd, ArgumentFailures) {
+    struct Case {
+        std::string args;
+        std::string error;
+    } cases[] = {
+        {"-add", "layer name is required when adding layer"},
+        {"-p 0", "no layer specified"},
+        {"-p 77 -id 1", "no parent under given ID"},
+        {"-cl 77", "no layer under given ID"},
+        {"-li 0", "no layer specified"},
+        {"-e -pw -id 1", "prune threshold is required"},
+        {"-mlw true -mw 0.2 -id 1", "Mirror width has to be preconfigured via separate call"},
+        {"-tsd", "no second mesh detected"},
+        {"-ici 3 -icv \"1,x,0\"", "invalid color value"},
+        {"-rm -id 0", "target layer is not available"},
+    };
+    for (const Case& c : cases) {
+        hc::Run r = mel("vln2Layers " + c.args + " pl");
+        EXPECT_FALSE(r.ok) << c.args;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
+    }
+    EXPECT_NE(mel("vln2Layers -id 1 -pt \"1x\" pl").error.find("invalid paint target \"1x\""), std::string::npos);
+    ok("vln2Layers -ici 3 -icv \"1,0.5,0\" pl");
+}
+
+TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
+    ok("vln2Layers -add -n second pl");
+    mh::UndoQueue::get().flush();
+    const State first = state();
+    std::mt19937 rng(1234);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto layerIds = [&]() {
+        std::vector<int> ids;
+        std::string list = ok("vln2Layers -q -ll pl");
+        for (int id = 1; id < 200; ++id)
+            if (list.find("{\"id\":" + std::to_string(id) + ",") != std::string::npos)
+                ids.push_back(id);
+        return ids;
+    };
+    auto values = [&]() {
+        std::ostringstream s;
+        for (int v = 0; v < kVerts; ++v)
+            s << (v ? "," : "") << (pick(5) * 0.25);
+        return s.str();
+    };
+
+    int done = 0;
+    for (int step = 0; step < 2000; ++step) {
+        std::vector<int> ids = layerIds();
+        const std::string id = ids.empty() ? "0" : std::to_string(ids[pick(static_cast<int>(ids.size()))]);
+        const std::string other = ids.empty() ? "0" : std::to_string(ids[pick(static_cast<int>(ids.size()))]);
+        std::string cmd;
+        switch (ids.empty() ? 12 : pick(ids.size() > 6 ? 12 : 13)) {
+        case 0: cmd = "-add -n l" + std::to_string(step) + " -p " + other; break;
+        case 1: cmd = "-rm -id " + id; break;
+        case 2: cmd = "-id " + id + " -p " + (pick(3) ? other : "0"); break;
+        case 3: cmd = "-id " + id + " -li " + std::to_string(pick(4)); break;
+        case 4: cmd = "-e -id " + id + " -o " + std::to_string(pick(5) * 0.25); break;
+        case 5: cmd = "-e -id " + id + " -en " + (pick(2) ? "true" : "false"); break;
+        case 6: cmd = "-id " + id + " -pt " + std::to_string(pick(3)) + " -w \"" + values() + "\""; break;
+        case 7: cmd = "-id " + id + " -pt mask -w \"" + (pick(4) ? values() : "") + "\""; break;
+        case 8: cmd = "-e -id " + id + " -n n" + std::to_string(step); break;
+        case 9: cmd = "-il " + std::to_string(pick(4)); break;
+        case 10: cmd = "-cl " + id; break;
+        case 11: cmd = "-id " + id + " -cpb " + (pick(2) ? "cut -pt \"0,1\"" : "pasteAdd"); break;
+        default: cmd = "-add -n extra" + std::to_string(step); break;
+        }
+        hc::Run r = mel("vln2Layers " + cmd + " pl");
+        // Only a cycle in reparenting or an empty clipboard paste may refuse.
+        if (!r.ok)
+            EXPECT_TRUE(cmd.find("-p ") != std::string::npos || cmd.find("paste") != std::string::npos)
+                << cmd << ": " << r.error;
+        else
+            ++done;
+    }
+    ASSERT_GT(done, 1500);
+    const State last = state();
+    const size_t entries = mh::UndoQueue::get().size();
+    for (size_t i = 0; i < entries; ++i)
+        ASSERT_TRUE(mel("undo").ok);
+    const State undone = state();
+    EXPECT_EQ(first.layers, undone.layers);
+    EXPECT_EQ(first.layerValues, undone.layerValues);
+    EXPECT_EQ(first.skin, undone.skin);
+    for (size_t i = 0; i < entries; ++i)
+        ASSERT_TRUE(mel("redo").ok);
+    EXPECT_TRUE(last == state());
+}
+
+} // namespace
