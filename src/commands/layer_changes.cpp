@@ -257,6 +257,12 @@ void ChangeLayerParent::doIt() {
     parentTarget.undoable = undoable;
     if (newParent.layer)
         parentTarget.doIt();
+    Layer* np = newParent.layer;
+    parentBecameGroup = np && np != manager->root && np->children.empty();
+    if (parentBecameGroup) {
+        velane::backupWeights(parentWeights, *np);
+        velane::backupArray(parentDq, *np, np->dq);
+    }
     try {
         redoIt();
     } catch (...) {
@@ -278,6 +284,12 @@ void ChangeLayerParent::undoIt() {
     if (previousParent.layer && !p)
         p = manager->root; // the old parent is gone: back to the top level
     l->setParent(p, previousIndex);
+    Layer* np = newParent.layer ? live(newParent) : nullptr;
+    if (parentBecameGroup && np && np->children.empty()) {
+        parentWeights.restore();
+        parentDq.restore();
+        manager->markDirty(np, velane::kChangeAll);
+    }
 }
 
 void ChangeLayerParent::redoIt() {

@@ -170,6 +170,12 @@ public:
     LayerRef previousParent;
     int previousIndex = -2;
     ChangeCurrentInfluence parentTarget;
+    // A leaf that receives its first child becomes a group, and its weights and
+    // dq are then overwritten by what its children compose. Its own values are
+    // kept here so that undo gives them back.
+    bool parentBecameGroup = false;
+    velane::LayerBackup parentWeights;
+    velane::LayerBackup parentDq;
 
     ChangeLayerParent(Layer* layer, Layer* newParent);
     void doIt() override;
