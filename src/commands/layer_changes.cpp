@@ -88,6 +88,22 @@ void SkinLayerChange::setLayerJsonResult(const Layer& layer) const {
 AddLayer::AddLayer(Layer* parentLayer, std::string layerName, bool forceEmptyLayer)
     : forceEmpty(forceEmptyLayer), parent(parentLayer), name(std::move(layerName)) {}
 
+void LeafBecomingGroup::capture(SkinLayerManager& manager, Layer* parent) {
+    captured = parent && parent != manager.root && parent->children.empty();
+    if (captured) {
+        velane::backupWeights(weights, *parent);
+        velane::backupArray(dq, *parent, parent->dq);
+    }
+}
+
+void LeafBecomingGroup::restore(SkinLayerManager& manager, Layer* parent) {
+    if (!captured || !parent || !parent->children.empty())
+        return;
+    weights.restore();
+    dq.restore();
+    manager.markDirty(parent, velane::kChangeAll);
+}
+
 void AddLayer::doIt() {
     UpdateLock lock(*manager);
     Layer* created = manager->createLayer(-1);
@@ -96,6 +112,7 @@ void AddLayer::doIt() {
     if (first)
         manager->fillFirstLayer(created, forceEmpty);
     created->setName(name);
+    parentAsLeaf.capture(*manager, live(parent));
     redoIt();
     // Made current only once it is in the tree: before that there is no
     // child of the root to make current.
@@ -110,6 +127,7 @@ void AddLayer::undoIt() {
         return;
     UpdateLock lock(*manager);
     l->setParent(nullptr, -2);
+    parentAsLeaf.restore(*manager, live(parent));
 }
 
 void AddLayer::redoIt() {
@@ -257,12 +275,7 @@ void ChangeLayerParent::doIt() {
     parentTarget.undoable = undoable;
     if (newParent.layer)
         parentTarget.doIt();
-    Layer* np = newParent.layer;
-    parentBecameGroup = np && np != manager->root && np->children.empty();
-    if (parentBecameGroup) {
-        velane::backupWeights(parentWeights, *np);
-        velane::backupArray(parentDq, *np, np->dq);
-    }
+    parentAsLeaf.capture(*manager, newParent.layer);
     try {
         redoIt();
     } catch (...) {
@@ -284,12 +297,7 @@ void ChangeLayerParent::undoIt() {
     if (previousParent.layer && !p)
         p = manager->root; // the old parent is gone: back to the top level
     l->setParent(p, previousIndex);
-    Layer* np = newParent.layer ? live(newParent) : nullptr;
-    if (parentBecameGroup && np && np->children.empty()) {
-        parentWeights.restore();
-        parentDq.restore();
-        manager->markDirty(np, velane::kChangeAll);
-    }
+    parentAsLeaf.restore(*manager, newParent.layer ? live(newParent) : nullptr);
 }
 
 void ChangeLayerParent::redoIt() {

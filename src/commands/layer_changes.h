@@ -72,12 +72,27 @@ protected:
 };
 
 // A new layer on top of `parent`.
+// A leaf that receives its first child becomes a group, and its children then
+// overwrite its weights and dq. This keeps the leaf's own values so that undo,
+// once the leaf has no children again, gives them back.
+struct LeafBecomingGroup {
+    bool captured = false;
+    velane::LayerBackup weights;
+    velane::LayerBackup dq;
+
+    // Call before the child is attached.
+    void capture(SkinLayerManager& manager, Layer* parent);
+    // Call after the child is detached again.
+    void restore(SkinLayerManager& manager, Layer* parent);
+};
+
 class AddLayer : public SkinLayerChange {
 public:
     LayerRef layer;
     bool forceEmpty = false;
     LayerRef parent;
     std::string name;
+    LeafBecomingGroup parentAsLeaf;
 
     AddLayer(Layer* parent, std::string name, bool forceEmpty);
     void doIt() override;
@@ -170,12 +185,7 @@ public:
     LayerRef previousParent;
     int previousIndex = -2;
     ChangeCurrentInfluence parentTarget;
-    // A leaf that receives its first child becomes a group, and its weights and
-    // dq are then overwritten by what its children compose. Its own values are
-    // kept here so that undo gives them back.
-    bool parentBecameGroup = false;
-    velane::LayerBackup parentWeights;
-    velane::LayerBackup parentDq;
+    LeafBecomingGroup parentAsLeaf;
 
     ChangeLayerParent(Layer* layer, Layer* newParent);
     void doIt() override;

@@ -158,6 +158,21 @@ TEST_F(LayersCmd, UndoMovingTheOnlyChildIntoAGroup) {
     EXPECT_TRUE(after == state());
 }
 
+TEST_F(LayersCmd, UndoAddingTheFirstChildUnderALeaf) {
+    ok("vln2Layers -add -n top pl"); // 2
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("0.7", kVerts) + "\" pl");
+    mh::UndoQueue::get().flush();
+    const State before = state();
+    ok("vln2Layers -add -n child -p 2 pl");
+    const State after = state();
+    ok("undo");
+    const State undone = state();
+    EXPECT_EQ(before.layerValues, undone.layerValues);
+    EXPECT_EQ(before.skin, undone.skin);
+    ok("redo");
+    EXPECT_EQ(after.skin, state().skin);
+}
+
 TEST_F(LayersCmd, SetWeightsChecksAndClamping) {
     struct Case {
         std::string args;
