@@ -46,7 +46,8 @@ Fixture& fixture() {
         MFnMesh fn;
         fn.create(pts.length(), n * n, pts, counts, connects, r.mesh);
         r.queries.reserve(pts.length());
-        for (unsigned k = 0; k < pts.length(); ++k) r.queries.emplace_back(pts[k].x + 0.013, pts[k].y + 0.05, pts[k].z - 0.007);
+        for (unsigned k = 0; k < pts.length(); ++k)
+            r.queries.emplace_back(pts[k].x + 0.013, pts[k].y + 0.05, pts[k].z - 0.007);
         return r;
     }();
     return f;
@@ -88,7 +89,8 @@ MThreadRetVal querySlice(void* d) {
 
 void region(void* data, MThreadRootTask* root) {
     auto* slices = static_cast<std::vector<Slice>*>(data);
-    for (Slice& s : *slices) MThreadPool::createTask(querySlice, &s, root);
+    for (Slice& s : *slices)
+        MThreadPool::createTask(querySlice, &s, root);
     MThreadPool::executeAndJoin(root);
 }
 
@@ -101,7 +103,8 @@ void BM_ClosestPointEveryVertexParallel(benchmark::State& state) {
     const size_t n = f.queries.size(), block = (n + 15) / 16;
     for (auto _ : state) {
         std::vector<Slice> slices;
-        for (size_t b = 0; b < n; b += block) slices.push_back({&isect, &f.queries, b, std::min(n, b + block), 0.0});
+        for (size_t b = 0; b < n; b += block)
+            slices.push_back({&isect, &f.queries, b, std::min(n, b + block), 0.0});
         MThreadPool::newParallelRegion(region, &slices);
         benchmark::DoNotOptimize(slices.data());
     }
@@ -132,6 +135,6 @@ void BM_BuildIntersector(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildIntersector)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

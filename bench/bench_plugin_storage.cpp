@@ -45,7 +45,8 @@ void buildStack(SkinLayerManager& manager) {
         leaf->setParent(groups[l / 4], -1);
         LayerWeights& w = leaf->weights;
         w.reserveColumns(kInfluences);
-        for (int i = 0; i < kInfluences; ++i) w.ensureColumn(l * 2 + i);
+        for (int i = 0; i < kInfluences; ++i)
+            w.ensureColumn(l * 2 + i);
         for (uint32_t v = 0; v < kVertices; ++v) {
             float* row = w.row(v);
             const float a = float(nextRandom(state) % 1000) / 1000.0f;
@@ -92,7 +93,8 @@ void BM_LoadStack(benchmark::State& state) {
         auto target = std::make_unique<SkinLayerManager>();
         state.ResumeTiming();
         const std::string error = decodePayload(kWrittenVersion, s.payload.data(), s.payload.size(), *target);
-        if (!error.empty()) state.SkipWithError(error.c_str());
+        if (!error.empty())
+            state.SkipWithError(error.c_str());
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();
@@ -117,7 +119,8 @@ void BM_SnappyUncompressOnly(benchmark::State& state) {
         std::size_t length = 0;
         snappy::GetUncompressedLength(s.payload.data(), s.payload.size(), &length);
         std::unique_ptr<char[]> out(new char[length]);
-        if (!snappy::RawUncompress(s.payload.data(), s.payload.size(), out.get())) state.SkipWithError("uncompress");
+        if (!snappy::RawUncompress(s.payload.data(), s.payload.size(), out.get()))
+            state.SkipWithError("uncompress");
         benchmark::DoNotOptimize(out.get());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.raw.size()));
@@ -144,20 +147,24 @@ public:
 
 void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& plain) {
     auto a = r.seconds.find(ours), b = r.seconds.find(plain);
-    if (a == r.seconds.end() || b == r.seconds.end() || b->second.first <= 0 || b->second.second <= 0) return;
-    std::printf("%s: wall %.1f ms against %.1f ms for snappy alone, ratio %.2f; cpu %.1f ms against %.1f ms, ratio %.2f\n",
-                what, a->second.first * 1e3, b->second.first * 1e3, a->second.first / b->second.first,
-                a->second.second * 1e3, b->second.second * 1e3, a->second.second / b->second.second);
+    if (a == r.seconds.end() || b == r.seconds.end() || b->second.first <= 0 || b->second.second <= 0)
+        return;
+    std::printf(
+        "%s: wall %.1f ms against %.1f ms for snappy alone, ratio %.2f; cpu %.1f ms against %.1f ms, ratio %.2f\n",
+        what, a->second.first * 1e3, b->second.first * 1e3, a->second.first / b->second.first, a->second.second * 1e3,
+        b->second.second * 1e3, a->second.second / b->second.second);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "save (serialise and compress)", "BM_SaveStack/iterations:5", "BM_SnappyCompressOnly/iterations:5");
+    printRatio(reporter, "save (serialise and compress)", "BM_SaveStack/iterations:5",
+               "BM_SnappyCompressOnly/iterations:5");
     printRatio(reporter, "load (uncompress and decode)", "BM_LoadStack/iterations:5",
                "BM_SnappyUncompressOnly/iterations:5");
     benchmark::Shutdown();

@@ -417,7 +417,7 @@ MStatus vlSkinLayerCmd::run(const MArgList& args) {
         if (rgb.size() != 3)
             invalid("invalid color value");
         velane::indexedDisplayColours()[index] = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
-                                                   static_cast<float>(rgb[2]), 1.0f};
+                                                  static_cast<float>(rgb[2]), 1.0f};
     }
     return MStatus::kSuccess;
 }

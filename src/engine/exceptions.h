@@ -30,8 +30,7 @@ enum class StatusCode : int {
 // command's returned status.
 class StatusException : public std::runtime_error {
 public:
-    StatusException(StatusCode code, const std::string& message)
-        : std::runtime_error(message), code_(code) {}
+    StatusException(StatusCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
     StatusException(int code, const std::string& message)
         : std::runtime_error(message), code_(static_cast<StatusCode>(code)) {}
 

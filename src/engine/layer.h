@@ -40,7 +40,10 @@ struct LayerEffects {
     // (flags 7) under an update lock.
     void (*recompute)(LayerEffects& effects) = nullptr;
 
-    void callRecompute() { if (recompute) recompute(*this); }
+    void callRecompute() {
+        if (recompute)
+            recompute(*this);
+    }
 };
 
 // One weight layer. Created and owned by a SkinLayerManager (createLayer).
@@ -84,9 +87,7 @@ public:
     const LayerWeights& effectiveWeights() const {
         return effects.config.mirrorWeights ? effects.mirroredWeights : weights;
     }
-    LayerWeights& effectiveWeights() {
-        return effects.config.mirrorWeights ? effects.mirroredWeights : weights;
-    }
+    LayerWeights& effectiveWeights() { return effects.config.mirrorWeights ? effects.mirroredWeights : weights; }
     // The mask composition reads (null when absent).
     const FloatArray* effectiveMask() const {
         const FloatArray& m = effects.config.mirrorMask ? effects.mirroredMask : mask;

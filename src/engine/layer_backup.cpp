@@ -52,8 +52,7 @@ void LayerBackup::backupWeights(uint32_t firstVertex, uint32_t lastVertex, Layer
     savedWeights.influenceToColumn = source.influenceToColumn;
     savedWeights.columnInfluences = source.columnInfluences;
     if (n && source.columns)
-        std::memcpy(savedWeights.data, source.row(first),
-                    static_cast<size_t>(n) * source.columns * sizeof(float));
+        std::memcpy(savedWeights.data, source.row(first), static_cast<size_t>(n) * source.columns * sizeof(float));
 }
 
 void LayerBackup::backupArray(uint32_t firstVertex, uint32_t lastVertex, FloatArray& array) {
@@ -117,9 +116,7 @@ void LayerBackup::restore() {
     }
 }
 
-void backupWeights(LayerBackup& backup, Layer& layer) {
-    backup.backupWeights(0, wholeRangeLast(layer), layer);
-}
+void backupWeights(LayerBackup& backup, Layer& layer) { backup.backupWeights(0, wholeRangeLast(layer), layer); }
 
 void backupArray(LayerBackup& backup, Layer& layer, FloatArray& array) {
     backup.backupArray(0, wholeRangeLast(layer), array);
@@ -133,9 +130,7 @@ LayerDataSnapshot::LayerDataSnapshot(Layer* owner) : layer(owner) {
     dq.array = &Layer::dq;
 }
 
-bool LayerDataSnapshot::empty() const {
-    return weights.before.empty() && mask.before.empty() && dq.before.empty();
-}
+bool LayerDataSnapshot::empty() const { return weights.before.empty() && mask.before.empty() && dq.before.empty(); }
 
 LayerDataSnapshot::WeightsChunk LayerDataSnapshot::readWeights(const VertexSet& vertices) const {
     WeightsChunk chunk;
@@ -210,9 +205,7 @@ void LayerDataSnapshot::writeArray(const ArrayChannel& channel, const ArrayChunk
     }
 }
 
-void LayerDataSnapshot::captureWeights(const VertexSet& vertices) {
-    weights.before.push_back(readWeights(vertices));
-}
+void LayerDataSnapshot::captureWeights(const VertexSet& vertices) { weights.before.push_back(readWeights(vertices)); }
 
 void LayerDataSnapshot::captureArray(ArrayChannel& channel, const VertexSet& vertices) {
     channel.before.push_back(readArray(channel, vertices));

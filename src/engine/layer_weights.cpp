@@ -29,8 +29,8 @@ void release(float* p) {
 } // namespace
 
 LayerWeights::LayerWeights(const LayerWeights& other)
-    : target(other.target), rows(other.rows), columns(other.columns),
-      influenceToColumn(other.influenceToColumn), columnInfluences(other.columnInfluences) {
+    : target(other.target), rows(other.rows), columns(other.columns), influenceToColumn(other.influenceToColumn),
+      columnInfluences(other.columnInfluences) {
     if (other.data) {
         size_t n = static_cast<size_t>(rows) * columns;
         data = allocateZeroed(n);

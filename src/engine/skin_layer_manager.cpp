@@ -18,8 +18,7 @@ void setAllVertices(VertexSet& set, uint32_t vertexCount) {
 
 } // namespace
 
-SkinLayerManager::SkinLayerManager(SkinHostBinding* host, ParallelRunner* runner)
-    : host_(host), runner_(runner) {
+SkinLayerManager::SkinLayerManager(SkinHostBinding* host, ParallelRunner* runner) : host_(host), runner_(runner) {
     updateTracker.manager = this;
     mirrorSettings.manager = this;
     root = createLayer(-1);

@@ -8,8 +8,7 @@ namespace velane {
 
 // ---------------------------------------------------------------- locks
 
-UpdateLock::UpdateLock(SkinLayerManager& manager)
-    : manager_(manager), uncaught_(std::uncaught_exceptions()) {
+UpdateLock::UpdateLock(SkinLayerManager& manager) : manager_(manager), uncaught_(std::uncaught_exceptions()) {
     manager_.acquireUpdateLock();
 }
 
@@ -18,8 +17,7 @@ UpdateLock::~UpdateLock() noexcept(false) {
         // Already unwinding: still run the cycle, but never throw a second error.
         try {
             manager_.releaseUpdateLock();
-        } catch (...) {
-        }
+        } catch (...) {}
         return;
     }
     manager_.releaseUpdateLock();

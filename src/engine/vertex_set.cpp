@@ -18,9 +18,7 @@ VertexSet VertexSet::list(const std::vector<uint32_t>& vertices, uint32_t flags)
     return s;
 }
 
-uint32_t VertexSet::count() const {
-    return isRange() ? rangeEnd - rangeStart : static_cast<uint32_t>(members.size());
-}
+uint32_t VertexSet::count() const { return isRange() ? rangeEnd - rangeStart : static_cast<uint32_t>(members.size()); }
 
 void VertexSet::setRange(uint32_t start, uint32_t end) {
     rangeStart = start;

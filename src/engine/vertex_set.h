@@ -43,9 +43,7 @@ public:
     void unionWith(const VertexSet& other);
     // Vertex at an iteration position: rangeStart + p, or the p-th sorted member
     // (the sorted list must be valid).
-    uint32_t at(uint32_t position) const {
-        return isRange() ? rangeStart + position : sorted[position];
-    }
+    uint32_t at(uint32_t position) const { return isRange() ? rangeStart + position : sorted[position]; }
     // All members in ascending order (builds the sorted list in list mode).
     std::vector<uint32_t> toVector();
 };

@@ -71,8 +71,8 @@ void setTargetValues(Layer& layer, int32_t target, const std::vector<double>& va
     manager.flush();
 }
 
-void pruneLayer(Layer& layer, float threshold, bool pruneWeights, bool pruneMask,
-                LayerBackup& weightsBackup, LayerBackup& maskBackup) {
+void pruneLayer(Layer& layer, float threshold, bool pruneWeights, bool pruneMask, LayerBackup& weightsBackup,
+                LayerBackup& maskBackup) {
     backupWeights(weightsBackup, layer);
     backupArray(maskBackup, layer, layer.mask);
     LayerWeights& weights = layer.weights;
@@ -92,8 +92,7 @@ void transparencyToMask(Layer& layer, LayerBackup& weightsBackup, LayerBackup& m
     LayerWeights& weights = layer.weights;
     // Read the adjacency before changing anything: when the mesh cannot be
     // read the layer stays as it was.
-    const std::vector<VertexNeighbours>* adjacency =
-        weights.hasData() ? &manager.meshAdjacency().neighbours : nullptr;
+    const std::vector<VertexNeighbours>* adjacency = weights.hasData() ? &manager.meshAdjacency().neighbours : nullptr;
 
     backupArray(maskBackup, layer, layer.mask);
     const bool hadMask = layer.mask.exists();

@@ -27,8 +27,8 @@ void setTargetValues(Layer& layer, int32_t target, const std::vector<double>& va
 // Prunes every row of the layer's weights (pruneRow, keeping row totals)
 // and/or zeroes mask values up to the threshold. Saves the weights and the
 // mask whole into the backups first.
-void pruneLayer(Layer& layer, float threshold, bool pruneWeights, bool pruneMask,
-                LayerBackup& weightsBackup, LayerBackup& maskBackup);
+void pruneLayer(Layer& layer, float threshold, bool pruneWeights, bool pruneMask, LayerBackup& weightsBackup,
+                LayerBackup& maskBackup);
 
 // Moves the layer's transparency into its mask: the mask takes each row's sum
 // and the rows become opaque (normalised, empty rows filled from their

@@ -14,36 +14,42 @@ namespace velane {
 namespace layerdata {
 
 float narrowToFloat(double d) {
-    if (d > static_cast<double>(FLT_MAX)) return std::numeric_limits<float>::infinity();
-    if (d < -static_cast<double>(FLT_MAX)) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);  // NaN stays NaN
+    if (d > static_cast<double>(FLT_MAX))
+        return std::numeric_limits<float>::infinity();
+    if (d < -static_cast<double>(FLT_MAX))
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d); // NaN stays NaN
 }
 
 // ---------------------------------------------------------------------------
 
 bool ByteReader::int32(int32_t& v) {
-    if (remaining() < 4) return false;
+    if (remaining() < 4)
+        return false;
     v = static_cast<int32_t>(loadU32(cur_));
     cur_ += 4;
     return true;
 }
 
 bool ByteReader::float64(double& v) {
-    if (remaining() < 8) return false;
+    if (remaining() < 8)
+        return false;
     v = loadDouble(cur_);
     cur_ += 8;
     return true;
 }
 
 bool ByteReader::byte(uint8_t& v) {
-    if (remaining() < 1) return false;
+    if (remaining() < 1)
+        return false;
     v = static_cast<uint8_t>(*cur_);
     cur_ += 1;
     return true;
 }
 
 bool ByteReader::view(std::size_t size, const char*& data) {
-    if (remaining() < size) return false;
+    if (remaining() < size)
+        return false;
     data = cur_;
     cur_ += size;
     return true;
@@ -56,15 +62,20 @@ namespace {
 const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::string base64Encode(const char* data, std::size_t size) {
     std::string out;
@@ -99,7 +110,8 @@ void base64DecodeAppend(const std::string& text, Bytes& out) {
     int bits = 0;
     for (unsigned char c : text) {
         const int v = base64Value(c);
-        if (v < 0) break;  // "=" or anything outside the alphabet ends the string
+        if (v < 0)
+            break; // "=" or anything outside the alphabet ends the string
         acc = (acc << 6) | uint32_t(v);
         bits += 6;
         if (bits >= 8) {
@@ -126,44 +138,52 @@ std::string asciiContainerBody(const char* payload, std::size_t size) {
 
 bool decodeAsciiChunks(const std::vector<std::string>& chunks, int64_t expectedLength, Bytes& out) {
     out.clear();
-    if (expectedLength < 0) return false;
+    if (expectedLength < 0)
+        return false;
     std::size_t encoded = 0;
-    for (const std::string& s : chunks) encoded += s.size();
+    for (const std::string& s : chunks)
+        encoded += s.size();
     out.reserve(encoded / 4 * 3 + 3);
-    for (const std::string& s : chunks) base64DecodeAppend(s, out);
+    for (const std::string& s : chunks)
+        base64DecodeAppend(s, out);
     return static_cast<int64_t>(out.size()) == expectedLength;
 }
 
 // ---------------------------------------------------------------------------
 
 int32_t axisFromText(const std::string& text) {
-    if (text == "x") return 0;
-    if (text == "y") return 1;
-    if (text == "z") return 2;
+    if (text == "x")
+        return 0;
+    if (text == "y")
+        return 1;
+    if (text == "z")
+        return 2;
     return 3;
 }
 
 std::string axisToText(int32_t axis) {
     switch (axis) {
-        case 0: return "x";
-        case 1: return "y";
-        case 2: return "z";
-        default: return "undefined";
+    case 0: return "x";
+    case 1: return "y";
+    case 2: return "z";
+    default: return "undefined";
     }
 }
 
 int32_t transferModeFromText(const std::string& text) {
-    if (text == "uvSpace") return 1;
-    if (text == "vertexId") return 2;
+    if (text == "uvSpace")
+        return 1;
+    if (text == "vertexId")
+        return 2;
     return 0;
 }
 
 std::string transferModeToText(int32_t mode) {
     switch (mode) {
-        case 0: return "closestPoint";
-        case 1: return "uvSpace";
-        case 2: return "vertexId";
-        default: return "";
+    case 0: return "closestPoint";
+    case 1: return "uvSpace";
+    case 2: return "vertexId";
+    default: return "";
     }
 }
 
@@ -178,7 +198,8 @@ bool readCount(ByteReader& in, int32_t& n) { return in.int32(n) && n >= 0; }
 
 bool readDoubles(ByteReader& in, int32_t count, StoredDoubles& out) {
     const char* p = nullptr;
-    if (!in.view(static_cast<std::size_t>(count) * 8, p)) return false;
+    if (!in.view(static_cast<std::size_t>(count) * 8, p))
+        return false;
     out.data = p;
     out.count = static_cast<uint32_t>(count);
     return true;
@@ -186,7 +207,8 @@ bool readDoubles(ByteReader& in, int32_t count, StoredDoubles& out) {
 
 bool readPairs(ByteReader& in, std::vector<std::pair<int32_t, int32_t>>& out) {
     int32_t n = 0;
-    if (!readCount(in, n) || static_cast<std::size_t>(n) > in.remaining() / 8) return false;
+    if (!readCount(in, n) || static_cast<std::size_t>(n) > in.remaining() / 8)
+        return false;
     out.reserve(out.size() + static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         int32_t a = 0, b = 0;
@@ -200,21 +222,25 @@ bool readPairs(ByteReader& in, std::vector<std::pair<int32_t, int32_t>>& out) {
 bool readString(ByteReader& in, std::string& out) {
     int32_t n = 0;
     const char* p = nullptr;
-    if (!readCount(in, n) || !in.view(static_cast<std::size_t>(n), p)) return false;
+    if (!readCount(in, n) || !in.view(static_cast<std::size_t>(n), p))
+        return false;
     out.assign(p, static_cast<std::size_t>(n));
     return true;
 }
 
 // Reads one layer record up to (not including) its child count.
 std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLayer& layer) {
-    if (!readString(in, layer.name)) return kTruncated;
+    if (!readString(in, layer.name))
+        return kTruncated;
     int32_t enabled = 0;
-    if (!in.int32(enabled) || !in.float64(layer.opacity)) return kTruncated;
+    if (!in.int32(enabled) || !in.float64(layer.opacity))
+        return kTruncated;
     layer.enabled = enabled == 1;
 
     for (StoredDoubles* array : {&layer.mask, &layer.dq}) {
         int32_t n = 0;
-        if (!readCount(in, n) || !readDoubles(in, n, *array)) return kTruncated;
+        if (!readCount(in, n) || !readDoubles(in, n, *array))
+            return kTruncated;
         // A per-vertex array must cover every vertex; a shorter one cannot have been
         // written by this plug-in and would be read past its end later.
         if (n > 0 && static_cast<uint32_t>(n) < stack.vertexCount)
@@ -223,13 +249,15 @@ std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLaye
     }
 
     int32_t rows = 0, k = 0;
-    if (!in.int32(rows) || !in.int32(k) || rows < 0 || k < 0) return kTruncated;
+    if (!in.int32(rows) || !in.int32(k) || rows < 0 || k < 0)
+        return kTruncated;
     if (k > 0) {
         if (static_cast<uint32_t>(rows) != stack.vertexCount)
             return "Velane: skin layer data is corrupt: weights of layer \"" + layer.name + "\" have " +
                    std::to_string(rows) + " rows for " + std::to_string(stack.vertexCount) + " vertices";
         const std::size_t columnBytes = 4 + static_cast<std::size_t>(rows) * 8;
-        if (static_cast<std::size_t>(k) > in.remaining() / columnBytes) return kTruncated;
+        if (static_cast<std::size_t>(k) > in.remaining() / columnBytes)
+            return kTruncated;
         layer.columns.resize(static_cast<std::size_t>(k));
         for (StoredColumn& column : layer.columns) {
             in.int32(column.influence);
@@ -242,7 +270,8 @@ std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLaye
 
     if (stack.version >= kFirstVersionWithEffects) {
         uint8_t w = 0, m = 0, d = 0;
-        if (!in.byte(w) || !in.byte(m) || !in.byte(d)) return kTruncated;
+        if (!in.byte(w) || !in.byte(m) || !in.byte(d))
+            return kTruncated;
         layer.hasEffects = true;
         layer.mirrorWeights = w != 0;
         layer.mirrorMask = m != 0;
@@ -251,7 +280,7 @@ std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLaye
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string parseRawStream(int32_t version, const char* data, std::size_t size, StoredStack& out) {
     out = StoredStack();
@@ -261,18 +290,20 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
     ByteReader in(data, size);
 
     int32_t vertexCount = 0;
-    if (!readCount(in, vertexCount)) return kTruncated;
+    if (!readCount(in, vertexCount))
+        return kTruncated;
     out.vertexCount = static_cast<uint32_t>(vertexCount);
 
     // The tree is walked with an explicit stack so that a deeply nested (or hostile)
     // payload cannot exhaust the call stack.
     struct Open {
-        int32_t layer;      // index in out.layers, -1 for the root
+        int32_t layer; // index in out.layers, -1 for the root
         int32_t childrenLeft;
     };
     std::vector<Open> open;
     int32_t rootChildren = 0;
-    if (!readCount(in, rootChildren)) return kTruncated;
+    if (!readCount(in, rootChildren))
+        return kTruncated;
     open.push_back({-1, rootChildren});
     while (!open.empty()) {
         if (open.back().childrenLeft == 0) {
@@ -283,15 +314,19 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
         StoredLayer layer;
         layer.parent = open.back().layer;
         const std::string error = readLayerFields(in, out, layer);
-        if (!error.empty()) return error;
+        if (!error.empty())
+            return error;
         int32_t children = 0;
-        if (!readCount(in, children)) return kTruncated;
+        if (!readCount(in, children))
+            return kTruncated;
         out.layers.push_back(std::move(layer));
         open.push_back({static_cast<int32_t>(out.layers.size() - 1), children});
     }
 
-    if (!readPairs(in, out.mirrorInfluenceMap)) return kTruncated;
-    if (!in.int32(out.influenceLimitPerVertex) || !in.float64(out.pruneFilterThreshold)) return kTruncated;
+    if (!readPairs(in, out.mirrorInfluenceMap))
+        return kTruncated;
+    if (!in.int32(out.influenceLimitPerVertex) || !in.float64(out.pruneFilterThreshold))
+        return kTruncated;
 
     if (version >= kFirstVersionWithMirrorSettings) {
         out.hasMirrorSettings = true;
@@ -315,10 +350,10 @@ namespace {
 
 struct Segment {
     bool floats = false;
-    std::size_t size = 0;          // bytes in the stream
-    std::size_t offset = 0;        // header bytes: where they start in the header buffer
-    const float* base = nullptr;   // floats: the first value
-    std::size_t stride = 1;        // floats: distance between consecutive values
+    std::size_t size = 0;        // bytes in the stream
+    std::size_t offset = 0;      // header bytes: where they start in the header buffer
+    const float* base = nullptr; // floats: the first value
+    std::size_t stride = 1;      // floats: distance between consecutive values
 };
 
 // Columns of a leaf layer that have at least one weight that is not less than or
@@ -326,7 +361,8 @@ struct Segment {
 std::vector<uint32_t> columnsToSave(const LayerWeights& weights) {
     const uint32_t used = weights.usedColumns();
     std::vector<uint32_t> kept;
-    if (weights.data == nullptr || used == 0) return kept;
+    if (weights.data == nullptr || used == 0)
+        return kept;
     std::vector<char> keep(used, 0);
     uint32_t found = 0;
     for (uint32_t v = 0; v < weights.rows && found < used; ++v) {
@@ -339,7 +375,8 @@ std::vector<uint32_t> columnsToSave(const LayerWeights& weights) {
         }
     }
     for (uint32_t c = 0; c < used; ++c)
-        if (keep[c]) kept.push_back(c);
+        if (keep[c])
+            kept.push_back(c);
     return kept;
 }
 
@@ -348,7 +385,8 @@ public:
     explicit RawStreamSource(const SkinLayerManager& manager) {
         int32(static_cast<int32_t>(manager.vertexCount));
         int32(static_cast<int32_t>(manager.root->children.size()));
-        for (const Layer* child : manager.root->children) layer(*child);
+        for (const Layer* child : manager.root->children)
+            layer(*child);
 
         const MirrorSettings& mirror = manager.mirrorSettings;
         int32(static_cast<int32_t>(mirror.mirrorInfluenceMap.size()));
@@ -368,7 +406,8 @@ public:
             int32(pair.destination);
         }
         closeHeaderSegment();
-        for (const Segment& segment : segments_) total_ += segment.size;
+        for (const Segment& segment : segments_)
+            total_ += segment.size;
         buffer_.reset(new char[kChunk + 8]);
     }
 
@@ -419,7 +458,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 16;  // snappy's block size
+    static constexpr std::size_t kChunk = 1 << 16; // snappy's block size
 
     static void widen(char* out, const float* src, std::size_t stride, std::size_t count) {
         constexpr std::size_t kBlock = 256;
@@ -427,7 +466,8 @@ private:
         for (std::size_t first = 0; first < count; first += kBlock) {
             const std::size_t n = std::min(kBlock, count - first);
             const float* p = src + first * stride;
-            for (std::size_t i = 0; i < n; ++i) values[i] = p[i * stride];
+            for (std::size_t i = 0; i < n; ++i)
+                values[i] = p[i * stride];
             storeDoubles(out + 8 * first, values, n);
         }
     }
@@ -449,7 +489,8 @@ private:
     }
     void floats(const float* base, std::size_t count, std::size_t stride) {
         closeHeaderSegment();
-        if (count == 0) return;
+        if (count == 0)
+            return;
         Segment segment;
         segment.floats = true;
         segment.size = 8 * count;
@@ -458,7 +499,8 @@ private:
         segments_.push_back(segment);
     }
     void closeHeaderSegment() {
-        if (headers_.size() == headerStart_) return;
+        if (headers_.size() == headerStart_)
+            return;
         Segment segment;
         segment.size = headers_.size() - headerStart_;
         segment.offset = headerStart_;
@@ -499,7 +541,8 @@ private:
         byte(layer.effects.config.mirrorMask);
         byte(layer.effects.config.mirrorDq);
         int32(static_cast<int32_t>(layer.children.size()));
-        for (const Layer* child : layer.children) this->layer(*child);
+        for (const Layer* child : layer.children)
+            this->layer(*child);
     }
 
     std::vector<char> headers_;
@@ -507,15 +550,15 @@ private:
     std::vector<Segment> segments_;
     std::size_t total_ = 0;
     // Reading position.
-    std::size_t next_ = 0;    // segment
-    std::size_t offset_ = 0;  // bytes into that segment
+    std::size_t next_ = 0;   // segment
+    std::size_t offset_ = 0; // bytes into that segment
     std::size_t consumed_ = 0;
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 Bytes writeRawStream(const SkinLayerManager& manager) {
     RawStreamSource source(manager);
@@ -539,14 +582,16 @@ Bytes writePayload(const SkinLayerManager& manager) {
 namespace {
 
 void fillArray(FloatArray& array, const StoredDoubles& stored) {
-    if (stored.count == 0) return;
+    if (stored.count == 0)
+        return;
     array.grow(stored.count, 0.0f);
     constexpr uint32_t kBlock = 256;
     double values[kBlock];
     for (uint32_t first = 0; first < stored.count; first += kBlock) {
         const uint32_t n = std::min(kBlock, stored.count - first);
         loadDoubles(values, stored.data + 8 * std::size_t(first), n);
-        for (uint32_t i = 0; i < n; ++i) array.data[first + i] = narrowToFloat(values[i]);
+        for (uint32_t i = 0; i < n; ++i)
+            array.data[first + i] = narrowToFloat(values[i]);
     }
 }
 
@@ -554,7 +599,8 @@ void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns
     const std::size_t k = columns.size();
     weights.resize(rows, static_cast<uint32_t>(k), false);
     std::vector<int32_t> target(k);
-    for (std::size_t j = 0; j < k; ++j) target[j] = weights.ensureColumn(columns[j].influence);
+    for (std::size_t j = 0; j < k; ++j)
+        target[j] = weights.ensureColumn(columns[j].influence);
     const std::size_t stride = weights.columns;
     constexpr uint32_t kBlock = 256;
     double values[kBlock];
@@ -566,12 +612,13 @@ void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns
         for (std::size_t j = 0; j < k; ++j) {
             loadDoubles(values, columns[j].values.data + 8 * std::size_t(first), n);
             float* dst = block + target[j];
-            for (uint32_t i = 0; i < n; ++i) dst[stride * i] = narrowToFloat(values[i]);
+            for (uint32_t i = 0; i < n; ++i)
+                dst[stride * i] = narrowToFloat(values[i]);
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
     manager.setVertexCount(stack.vertexCount);
@@ -588,7 +635,8 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
         layer->opacity = narrowToFloat(stored.opacity);
         fillArray(layer->mask, stored.mask);
         fillArray(layer->dq, stored.dq);
-        if (!stored.columns.empty()) fillWeights(layer->weights, stored.columns, stack.vertexCount);
+        if (!stored.columns.empty())
+            fillWeights(layer->weights, stored.columns, stack.vertexCount);
         if (stored.hasEffects) {
             layer->effects.config.mirrorWeights = stored.mirrorWeights;
             layer->effects.config.mirrorMask = stored.mirrorMask;
@@ -598,7 +646,8 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
 
     MirrorSettings& mirror = manager.mirrorSettings;
     mirror.mirrorInfluenceMap.clear();
-    for (const auto& [source, mapped] : stack.mirrorInfluenceMap) mirror.mirrorInfluenceMap[source] = mapped;
+    for (const auto& [source, mapped] : stack.mirrorInfluenceMap)
+        mirror.mirrorInfluenceMap[source] = mapped;
 
     manager.setInfluenceLimitPerVertex(static_cast<uint32_t>(stack.influenceLimitPerVertex));
     manager.setPruneFilterThreshold(narrowToFloat(stack.pruneFilterThreshold));
@@ -607,7 +656,8 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
         const int32_t axis = axisFromText(stack.axis);
         const int32_t mode = transferModeFromText(stack.vertexTransferMode);
         // A cached vertex mapping describes the previous axis and mode only.
-        if (axis != mirror.axis || mode != mirror.vertexTransferMode) mirror.mirrorMapping.clear();
+        if (axis != mirror.axis || mode != mirror.vertexTransferMode)
+            mirror.mirrorMapping.clear();
         mirror.mirrorWidth = stack.mirrorWidth;
         mirror.axis = axis;
         mirror.vertexTransferMode = mode;
@@ -617,7 +667,8 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
 
     // A manager that is already bound gets no other chance to build the mirrored
     // buffers of the layers just loaded; an unbound one builds them when it binds.
-    if (manager.skinCluster) manager.recomputeMirrorEffects();
+    if (manager.skinCluster)
+        manager.recomputeMirrorEffects();
 }
 
 std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager) {
@@ -626,16 +677,17 @@ std::string decodePayload(int32_t version, const char* data, std::size_t size, S
     RawBuffer raw;
     if (version >= kFirstCompressedVersion) {
         switch (uncompress(data, size, raw)) {
-            case UncompressResult::BadLength: return "failed to uncompress skin data (1)";
-            case UncompressResult::BadData: return "failed to uncompress skin data (2)";
-            case UncompressResult::Ok: break;
+        case UncompressResult::BadLength: return "failed to uncompress skin data (1)";
+        case UncompressResult::BadData: return "failed to uncompress skin data (2)";
+        case UncompressResult::Ok: break;
         }
         data = raw.data.get();
         size = raw.size;
     }
     StoredStack stack;
     std::string error = parseRawStream(version, data, size, stack);
-    if (!error.empty()) return error;
+    if (!error.empty())
+        return error;
     applyStoredStack(stack, manager);
     return {};
 }
@@ -653,16 +705,19 @@ Bytes compress(const char* raw, std::size_t size) {
 
 UncompressResult uncompress(const char* data, std::size_t size, RawBuffer& raw) {
     std::size_t length = 0;
-    if (!snappy::GetUncompressedLength(data, size, &length)) return UncompressResult::BadLength;
+    if (!snappy::GetUncompressedLength(data, size, &length))
+        return UncompressResult::BadLength;
     // The stated length is only a claim of the data. Snappy's densest element (a
     // three-byte copy of 64 bytes) expands about 21 times, so a larger claim cannot be
     // met and is refused before a buffer of that size is allocated.
-    if (length / 32 > size) return UncompressResult::BadData;
+    if (length / 32 > size)
+        return UncompressResult::BadData;
     raw.data.reset(new char[length > 0 ? length : 1]);
     raw.size = length;
-    if (!snappy::RawUncompress(data, size, raw.data.get())) return UncompressResult::BadData;
+    if (!snappy::RawUncompress(data, size, raw.data.get()))
+        return UncompressResult::BadData;
     return UncompressResult::Ok;
 }
 
-}  // namespace layerdata
-}  // namespace velane
+} // namespace layerdata
+} // namespace velane

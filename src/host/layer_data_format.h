@@ -43,7 +43,8 @@ inline void storeU32(char* p, uint32_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(p, &v, 4);
 #else
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
 #endif
 }
 
@@ -54,7 +55,8 @@ inline uint32_t loadU32(const char* p) {
     return v;
 #else
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(static_cast<unsigned char>(p[i])) << (8 * i);
     return v;
 #endif
 }
@@ -65,7 +67,8 @@ inline void storeDouble(char* p, double d) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(p, &bits, 8);
 #else
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
 #endif
 }
 
@@ -75,7 +78,8 @@ inline double loadDouble(const char* p) {
     std::memcpy(&bits, p, 8);
 #else
     bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        bits |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
 #endif
     double d;
     std::memcpy(&d, &bits, 8);
@@ -87,7 +91,8 @@ inline void storeDoubles(char* p, const double* values, std::size_t n) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(p, values, 8 * n);
 #else
-    for (std::size_t i = 0; i < n; ++i) storeDouble(p + 8 * i, values[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        storeDouble(p + 8 * i, values[i]);
 #endif
 }
 
@@ -95,7 +100,8 @@ inline void loadDoubles(double* values, const char* p, std::size_t n) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(values, p, 8 * n);
 #else
-    for (std::size_t i = 0; i < n; ++i) values[i] = loadDouble(p + 8 * i);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = loadDouble(p + 8 * i);
 #endif
 }
 
@@ -142,25 +148,25 @@ bool decodeAsciiChunks(const std::vector<std::string>& chunks, int64_t expectedL
 // into the raw stream they were parsed from, which must outlive this structure.
 
 struct StoredDoubles {
-    const char* data = nullptr;  // `count` little-endian doubles
+    const char* data = nullptr; // `count` little-endian doubles
     uint32_t count = 0;
     double at(std::size_t i) const { return loadDouble(data + 8 * i); }
 };
 
 struct StoredColumn {
     int32_t influence = 0;
-    StoredDoubles values;  // one value per vertex
+    StoredDoubles values; // one value per vertex
 };
 
 struct StoredLayer {
-    int32_t parent = -1;  // index of the parent in StoredStack::layers; -1 for the root
+    int32_t parent = -1; // index of the parent in StoredStack::layers; -1 for the root
     std::string name;
     bool enabled = true;
     double opacity = 1.0;
-    StoredDoubles mask;  // count 0: no mask
-    StoredDoubles dq;    // count 0: no dual-quaternion weights
-    std::vector<StoredColumn> columns;  // empty when nothing is stored
-    bool hasEffects = false;  // the stream carried the three mirror-effect bytes
+    StoredDoubles mask;                // count 0: no mask
+    StoredDoubles dq;                  // count 0: no dual-quaternion weights
+    std::vector<StoredColumn> columns; // empty when nothing is stored
+    bool hasEffects = false;           // the stream carried the three mirror-effect bytes
     bool mirrorWeights = false;
     bool mirrorMask = false;
     bool mirrorDq = false;
@@ -172,7 +178,7 @@ struct StoredStack {
     // Every saved layer in depth-first pre-order; a parent precedes its children,
     // and children of one parent appear in their saved order.
     std::vector<StoredLayer> layers;
-    std::vector<std::pair<int32_t, int32_t>> mirrorInfluenceMap;  // as stored, repeats included
+    std::vector<std::pair<int32_t, int32_t>> mirrorInfluenceMap; // as stored, repeats included
     int32_t influenceLimitPerVertex = 0;
     double pruneFilterThreshold = 0.0;
     bool hasMirrorSettings = false;
@@ -230,5 +236,5 @@ struct RawBuffer {
 enum class UncompressResult { Ok, BadLength, BadData };
 UncompressResult uncompress(const char* data, std::size_t size, RawBuffer& raw);
 
-}  // namespace layerdata
-}  // namespace velane
+} // namespace layerdata
+} // namespace velane

@@ -26,7 +26,6 @@
 #define PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
 
-
 namespace {
 
 const char* const kVendor = "Velane";
@@ -61,8 +60,8 @@ MStatus registerAll(MFnPlugin& plugin) {
     velane::installMayaHost();
     velane::installScriptCallbacks();
 
-    MStatus status = plugin.registerCommand(vlSkinLayerCmd::commandName, vlSkinLayerCmd::creator,
-                                            vlSkinLayerCmd::syntaxCreator);
+    MStatus status =
+        plugin.registerCommand(vlSkinLayerCmd::commandName, vlSkinLayerCmd::creator, vlSkinLayerCmd::syntaxCreator);
     check(status, std::string("failed to register ") + vlSkinLayerCmd::commandName);
     deregistrationList().push_back(
         {vlSkinLayerCmd::commandName, [](MFnPlugin& p) { return p.deregisterCommand(vlSkinLayerCmd::commandName); }});
@@ -82,8 +81,7 @@ MStatus registerAll(MFnPlugin& plugin) {
 
 } // namespace
 
-PLUGIN_EXPORT MStatus initializePlugin(MObject obj)
-{
+PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MFnPlugin plugin(obj, kVendor, kVersion, kRequiredApi);
     try {
         return registerAll(plugin);
@@ -92,8 +90,7 @@ PLUGIN_EXPORT MStatus initializePlugin(MObject obj)
     }
 }
 
-PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj)
-{
+PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
     MFnPlugin plugin(obj, "Unknown", "Unknown", kRequiredApi);
     try {
         std::deque<DeregistrationEntry>& entries = deregistrationList();

@@ -440,8 +440,8 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
     }
 }
 
-void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty,
-                           const std::vector<uint32_t>& influences, const LayerWeights& root) {
+void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, const std::vector<uint32_t>& influences,
+                           const LayerWeights& root) {
     const MObject& weightListAttr = weightListAttribute(skinCluster);
     const MObject& weightsAttr = weightsAttribute(skinCluster);
     std::vector<int32_t> columns;

@@ -119,8 +119,8 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
                                    MDoubleArray& buffer);
 
 // "plug" mode: writes weightList[v].weights[i] plug by plug.
-void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty,
-                           const std::vector<uint32_t>& influences, const LayerWeights& root);
+void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, const std::vector<uint32_t>& influences,
+                           const LayerWeights& root);
 
 // Writes the dq values of the dirty vertices as blend weights: one plug write for
 // a single vertex (unclamped), else one setBlendWeights call with values clamped

@@ -35,7 +35,8 @@ MStatus failure(MStatus::MStatusCode code, const char* text) {
 // Reads exactly `length` bytes; false when the stream ends first.
 bool readBytes(std::istream& in, unsigned int length, std::vector<char>& out) {
     out.resize(length);
-    if (length == 0) return true;
+    if (length == 0)
+        return true;
     in.read(out.data(), static_cast<std::streamsize>(length));
     return static_cast<std::size_t>(in.gcount()) == length;
 }
@@ -46,14 +47,16 @@ void writeLE32(std::ostream& out, int32_t v) {
     out.write(bytes, 4);
 }
 
-}  // namespace
+} // namespace
 
 MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement) {
     MStatus status;
     const int version = args.asInt(lastElement++, &status);
-    if (!status) return status;
+    if (!status)
+        return status;
     const int length = args.asInt(lastElement++, &status);
-    if (!status) return status;
+    if (!status)
+        return status;
     const MStringArray chunks = args.asStringArray(lastElement, &status);
     if (!status) {
         status.setErrorString("error reading input file");
@@ -61,18 +64,21 @@ MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement
     }
     std::vector<std::string> texts;
     texts.reserve(chunks.length());
-    for (unsigned int i = 0; i < chunks.length(); ++i) texts.emplace_back(chunks[i].asChar(), chunks[i].length());
+    for (unsigned int i = 0; i < chunks.length(); ++i)
+        texts.emplace_back(chunks[i].asChar(), chunks[i].length());
     std::vector<char> bytes;
     if (!layerdata::decodeAsciiChunks(texts, length, bytes))
         return failure(MStatus::kInvalidParameter, "Error decoding binary data");
     status = checkVersion(version);
-    if (!status) return status;
+    if (!status)
+        return status;
     keepPending(version, std::move(bytes));
     return MStatus::kSuccess;
 }
 
 MStatus SkinLayerData::readBinary(std::istream& in, unsigned int length) {
-    if (length == 0) return MStatus::kSuccess;
+    if (length == 0)
+        return MStatus::kSuccess;
     char versionBytes[4];
     if (length < 4 || !in.read(versionBytes, 4)) {
         MGlobal::displayError("Velane: skin layer data is truncated or corrupt");
@@ -83,7 +89,8 @@ MStatus SkinLayerData::readBinary(std::istream& in, unsigned int length) {
 
 MStatus SkinLayerData::readPayload(int32_t version, std::istream& in, unsigned int length) {
     MStatus status = checkVersion(version);
-    if (!status) return status;
+    if (!status)
+        return status;
     std::vector<char> bytes;
     if (!readBytes(in, length, bytes)) {
         MGlobal::displayError("Velane: skin layer data is truncated or corrupt");
@@ -113,7 +120,8 @@ void SkinLayerData::keepPending(int32_t version, std::vector<char>&& bytes) {
 }
 
 void SkinLayerData::decodePending() {
-    if (!pending_ || manager_ == nullptr) return;
+    if (!pending_ || manager_ == nullptr)
+        return;
     // Cleared first: a payload that fails is not tried again.
     pending_ = false;
     std::vector<char> bytes;
@@ -124,7 +132,8 @@ void SkinLayerData::decodePending() {
     } catch (const std::exception& e) {
         error = std::string("Velane: failed loading skin layer data: ") + e.what();
     }
-    if (!error.empty()) MGlobal::displayError(MString(error.c_str()));
+    if (!error.empty())
+        MGlobal::displayError(MString(error.c_str()));
 }
 
 void SkinLayerData::attach(SkinLayerManager* manager) {
@@ -150,7 +159,8 @@ MStatus SkinLayerData::payloadBytes(std::vector<char>& payload) {
 MStatus SkinLayerData::writePayload(std::ostream& out) {
     std::vector<char> payload;
     const MStatus status = payloadBytes(payload);
-    if (!status) return status;
+    if (!status)
+        return status;
     out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
     return out ? MStatus::kSuccess : MStatus::kFailure;
 }
@@ -164,14 +174,16 @@ MStatus SkinLayerData::writeASCII(std::ostream& out) {
     out << layerdata::kWrittenVersion << ' ';
     std::vector<char> payload;
     const MStatus status = payloadBytes(payload);
-    if (!status) return status;
+    if (!status)
+        return status;
     out << layerdata::asciiContainerBody(payload.data(), payload.size());
     return out ? MStatus::kSuccess : MStatus::kFailure;
 }
 
 void SkinLayerData::copy(const MPxData& other) {
     const auto* source = dynamic_cast<const SkinLayerData*>(&other);
-    if (source == nullptr || source == this) return;
+    if (source == nullptr || source == this)
+        return;
     pendingBytes_ = source->pendingBytes_;
     pending_ = source->pending_;
     pendingVersion_ = source->pendingVersion_;

@@ -35,7 +35,9 @@ void setRow(LayerWeights& w, uint32_t v, float a, float b) {
     setValue(w, v, B, b);
 }
 
-std::vector<float> arrayOf(const FloatArray& a) { return a.exists() ? std::vector<float>(a.data, a.data + a.count) : std::vector<float>{}; }
+std::vector<float> arrayOf(const FloatArray& a) {
+    return a.exists() ? std::vector<float>(a.data, a.data + a.count) : std::vector<float>{};
+}
 
 class BackupTest : public ::testing::Test {
 protected:

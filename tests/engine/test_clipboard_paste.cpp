@@ -36,7 +36,9 @@ Rows rowsOf(const LayerWeights& w, uint32_t n) {
     return out;
 }
 
-std::vector<float> arrayOf(const FloatArray& a) { return a.exists() ? std::vector<float>(a.data, a.data + a.count) : std::vector<float>{}; }
+std::vector<float> arrayOf(const FloatArray& a) {
+    return a.exists() ? std::vector<float>(a.data, a.data + a.count) : std::vector<float>{};
+}
 
 void expectRowsNear(const Rows& actual, const Rows& expected) {
     ASSERT_EQ(actual.size(), expected.size());

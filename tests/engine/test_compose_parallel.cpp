@@ -16,9 +16,9 @@ TEST(ParallelSplit, ChunkPlanTable) {
         bool parallel;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, false},   {1, 1, 1, false},     {15, 15, 1, false},   {16, 1, 16, true},
-        {17, 1, 17, true},  {32, 1, 32, true},    {33, 2, 17, true},    {64, 2, 32, true},
-        {65, 3, 22, true},  {1000, 32, 32, true}, {1000000, 31250, 32, true},
+        {0, 0, 0, false},  {1, 1, 1, false},     {15, 15, 1, false},         {16, 1, 16, true},
+        {17, 1, 17, true}, {32, 1, 32, true},    {33, 2, 17, true},          {64, 2, 32, true},
+        {65, 3, 22, true}, {1000, 32, 32, true}, {1000000, 31250, 32, true},
     };
     for (const Case& c : cases) {
         ChunkPlan p = planChunks(c.n);
@@ -64,10 +64,11 @@ TEST(ParallelSplit, ThreadRunnerRunsEveryTaskOnceAndRethrows) {
         for (uint32_t i = 0; i < count; ++i)
             EXPECT_EQ(runs[i].load(), 1) << count << " task " << i;
     }
-    EXPECT_THROW(runner.run(32, [](uint32_t i) {
-        if (i == 5)
-            throw std::runtime_error("task failed");
-    }),
+    EXPECT_THROW(runner.run(32,
+                            [](uint32_t i) {
+                                if (i == 5)
+                                    throw std::runtime_error("task failed");
+                            }),
                  std::runtime_error);
     // Still usable after a failure, also from inside a task (runs serially there).
     std::atomic<int> total{0};

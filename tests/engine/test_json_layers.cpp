@@ -39,16 +39,19 @@ TEST(LayerJson, AttributeObjectTexts) {
 
     EXPECT_EQ(writeLayerJson(*a),
               R"({"id":1,"name":"Base \"one\"","enabled":true,"opacity":0.30000001192092896,"index":0,)"
-              R"("paintTarget":"mask","parentId":null,"children":[],)" + effectsOff() + "}");
+              R"("paintTarget":"mask","parentId":null,"children":[],)" +
+                  effectsOff() + "}");
     EXPECT_EQ(writeLayerJson(*group),
               R"({"id":2,"name":"<untitled>","enabled":false,"opacity":1.0,"index":1,"paintTarget":4,)"
               R"("parentId":null,"children":[3],"effects":{"mirrorMask":false,"mirrorWeights":true,"mirrorDq":true}})");
     EXPECT_EQ(writeLayerJson(*child),
               R"({"id":3,"name":"<untitled>","enabled":true,"opacity":1.0,"index":0,"paintTarget":"dq",)"
-              R"("parentId":2,"children":[],)" + effectsOff() + "}");
+              R"("parentId":2,"children":[],)" +
+                  effectsOff() + "}");
     EXPECT_EQ(writeLayerJson(*detached),
               R"({"id":4,"name":"<untitled>","enabled":true,"opacity":1.0,"index":null,"paintTarget":null,)"
-              R"("parentId":null,"children":[],)" + effectsOff() + "}");
+              R"("parentId":null,"children":[],)" +
+                  effectsOff() + "}");
 }
 
 TEST(LayerJson, ListIsDepthFirstPreOrderWithoutRoot) {

@@ -19,9 +19,7 @@ LayerWeights rowOf(const std::vector<float>& values) {
     return w;
 }
 
-std::vector<float> valuesOf(const LayerWeights& w) {
-    return std::vector<float>(w.row(0), w.row(0) + w.usedColumns());
-}
+std::vector<float> valuesOf(const LayerWeights& w) { return std::vector<float>(w.row(0), w.row(0) + w.usedColumns()); }
 
 void expectRow(const LayerWeights& w, const std::vector<float>& expected, const char* what) {
     std::vector<float> got = valuesOf(w);
@@ -65,30 +63,33 @@ TEST(LayerWeightsRows, RowOperationTable) {
         std::vector<float> expected;
     };
     const std::vector<Case> cases = {
-        {"limit 2 rescales to the previous total", {0.5f, 0.3f, 0.2f},
-         [](LayerWeights& w) { w.limitRow(0, 2); }, {0.625f, 0.375f, 0.0f}},
-        {"limit keeps partial totals", {0.2f, 0.1f, 0.1f, 0.05f},
-         [](LayerWeights& w) { w.limitRow(0, 1); }, {0.45f, 0.0f, 0.0f, 0.0f}},
-        {"limit above used columns changes nothing", {0.5f, 0.3f},
-         [](LayerWeights& w) { w.limitRow(0, 3); }, {0.5f, 0.3f}},
-        {"limit on an all-zero row", {0.0f, 0.0f, 0.0f},
-         [](LayerWeights& w) { w.limitRow(0, 1); }, {0.0f, 0.0f, 0.0f}},
-        {"prune keeps the total", {0.05f, 0.45f, 0.5f},
-         [](LayerWeights& w) { w.pruneRow(0, 0.1f); }, {0.0f, 0.4736842f, 0.5263158f}},
-        {"prune of everything clears the row", {0.05f, 0.08f},
-         [](LayerWeights& w) { w.pruneRow(0, 0.1f); }, {0.0f, 0.0f}},
-        {"prune at exactly the threshold", {0.1f, 0.9f},
-         [](LayerWeights& w) { w.pruneRow(0, 0.1f); }, {0.0f, 1.0f}},
-        {"normalize to a total", {0.2f, 0.2f},
-         [](LayerWeights& w) { w.normalizeRow(0, 1.0f); }, {0.5f, 0.5f}},
-        {"normalize with total 0 clears", {0.2f, 0.2f},
-         [](LayerWeights& w) { w.normalizeRow(0, 0.0f); }, {0.0f, 0.0f}},
-        {"normalize leaves a zero row", {0.0f, 0.0f},
-         [](LayerWeights& w) { w.normalizeRow(0, 1.0f); }, {0.0f, 0.0f}},
-        {"cap leaves rows under the total", {0.2f, 0.3f},
-         [](LayerWeights& w) { w.capRow(0, 1.0f); }, {0.2f, 0.3f}},
-        {"cap scales rows over the total", {1.5f, 0.5f},
-         [](LayerWeights& w) { w.capRow(0, 1.0f); }, {0.75f, 0.25f}},
+        {"limit 2 rescales to the previous total",
+         {0.5f, 0.3f, 0.2f},
+         [](LayerWeights& w) { w.limitRow(0, 2); },
+         {0.625f, 0.375f, 0.0f}},
+        {"limit keeps partial totals",
+         {0.2f, 0.1f, 0.1f, 0.05f},
+         [](LayerWeights& w) { w.limitRow(0, 1); },
+         {0.45f, 0.0f, 0.0f, 0.0f}},
+        {"limit above used columns changes nothing",
+         {0.5f, 0.3f},
+         [](LayerWeights& w) { w.limitRow(0, 3); },
+         {0.5f, 0.3f}},
+        {"limit on an all-zero row", {0.0f, 0.0f, 0.0f}, [](LayerWeights& w) { w.limitRow(0, 1); }, {0.0f, 0.0f, 0.0f}},
+        {"prune keeps the total",
+         {0.05f, 0.45f, 0.5f},
+         [](LayerWeights& w) { w.pruneRow(0, 0.1f); },
+         {0.0f, 0.4736842f, 0.5263158f}},
+        {"prune of everything clears the row",
+         {0.05f, 0.08f},
+         [](LayerWeights& w) { w.pruneRow(0, 0.1f); },
+         {0.0f, 0.0f}},
+        {"prune at exactly the threshold", {0.1f, 0.9f}, [](LayerWeights& w) { w.pruneRow(0, 0.1f); }, {0.0f, 1.0f}},
+        {"normalize to a total", {0.2f, 0.2f}, [](LayerWeights& w) { w.normalizeRow(0, 1.0f); }, {0.5f, 0.5f}},
+        {"normalize with total 0 clears", {0.2f, 0.2f}, [](LayerWeights& w) { w.normalizeRow(0, 0.0f); }, {0.0f, 0.0f}},
+        {"normalize leaves a zero row", {0.0f, 0.0f}, [](LayerWeights& w) { w.normalizeRow(0, 1.0f); }, {0.0f, 0.0f}},
+        {"cap leaves rows under the total", {0.2f, 0.3f}, [](LayerWeights& w) { w.capRow(0, 1.0f); }, {0.2f, 0.3f}},
+        {"cap scales rows over the total", {1.5f, 0.5f}, [](LayerWeights& w) { w.capRow(0, 1.0f); }, {0.75f, 0.25f}},
     };
     for (const Case& c : cases) {
         LayerWeights w = rowOf(c.row);

@@ -59,7 +59,7 @@ TEST_F(TreeTest, SetParentIndexTable) {
     };
     // Parent holds 1, 2, 3 before the new layer 4 is placed.
     const std::vector<Case> cases = {
-        {0, {4, 1, 2, 3}}, {1, {1, 4, 2, 3}}, {2, {1, 2, 4, 3}}, {3, {1, 2, 3, 4}},
+        {0, {4, 1, 2, 3}}, {1, {1, 4, 2, 3}},  {2, {1, 2, 4, 3}},  {3, {1, 2, 3, 4}},
         {7, {1, 2, 3, 4}}, {-1, {1, 2, 3, 4}}, {-2, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
@@ -69,8 +69,8 @@ TEST_F(TreeTest, SetParentIndexTable) {
         Layer* l = mm.createLayer();
         l->setParent(mm.root, c.index);
         EXPECT_EQ(childIds(mm.root), c.expected) << "index " << c.index;
-        EXPECT_EQ(l->indexInParent(), static_cast<int>(std::find(c.expected.begin(), c.expected.end(), 4u) -
-                                                       c.expected.begin()));
+        EXPECT_EQ(l->indexInParent(),
+                  static_cast<int>(std::find(c.expected.begin(), c.expected.end(), 4u) - c.expected.begin()));
     }
 }
 

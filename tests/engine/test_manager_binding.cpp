@@ -196,7 +196,11 @@ TEST_F(ManagerTest, MirrorConfigurationChangesRecomputeEffects) {
         {"same mode", [](SkinLayerManager& mm) { mm.setVertexTransferMode(0); }, false, 0},
         {"new mode", [](SkinLayerManager& mm) { mm.setVertexTransferMode(2); }, true, 1},
         {"width", [](SkinLayerManager& mm) { mm.setMirrorWidth(0.5); }, false, 1},
-        {"pairs", [](SkinLayerManager& mm) { mm.setInfluencesMapping({{1, 2}, {2, 1}}); }, false, 1},
+        {"pairs",
+         [](SkinLayerManager& mm) {
+             mm.setInfluencesMapping({{1, 2}, {2, 1}});
+         },
+         false, 1},
     };
     for (const Step& s : steps) {
         fakeMapping();

@@ -26,7 +26,11 @@ struct FakeSkin {
     std::vector<uint32_t> matrixIndices;
     int skinningMethod = 0;
     // Weights the first layer is filled from: (vertex, influence, value).
-    struct Entry { uint32_t vertex; int32_t influence; float value; };
+    struct Entry {
+        uint32_t vertex;
+        int32_t influence;
+        float value;
+    };
     std::vector<Entry> weights;
 };
 

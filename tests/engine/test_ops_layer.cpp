@@ -44,8 +44,8 @@ public:
     std::vector<uint32_t> matrixLogicalIndices(const HostHandle&) override { return {}; }
     int skinningMethod(const HostHandle&) override { return 0; }
     void readSkinWeights(const HostHandle&, Layer&) override {}
-    void writeWeights(SkinLayerManager&, const VertexSet&, const std::vector<uint32_t>&,
-                      const LayerWeights&) override {}
+    void writeWeights(SkinLayerManager&, const VertexSet&, const std::vector<uint32_t>&, const LayerWeights&) override {
+    }
     void writeBlendWeights(SkinLayerManager&, const VertexSet&, const FloatArray&) override {}
 };
 
@@ -248,8 +248,8 @@ TEST(FillEmptyRows, FillsOutwardsRoundByRoundFromTheFarthestWeightedNeighbour) {
         {{0, 1}, {0.5f, 0.5f}},          // tie: the first listed, 0
         {{0, 5}, {0.6f, 0.4f}},          // 0 in round one, then 5 once 5 is done
         {{4, 1}, {0.8f, 0.2f}},
-        {},                              // isolated: stays empty
-        {{2}, {1.0f}},                   // reached in the second round through 2
+        {},            // isolated: stays empty
+        {{2}, {1.0f}}, // reached in the second round through 2
     };
     LayerWeights w;
     w.setRowCount(8);
@@ -267,8 +267,7 @@ TEST_F(LayerOpsTest, MergeDownBlendsLikeComposition) {
     Layer* upper = add(m.root);
     // Per vertex: lower row, upper row, mask value; opacity 0.8 for all.
     const std::vector<std::tuple<Row, Row, float>> rows = {
-        {{{A, 1.0f}}, {{B, 0.5f}}, 1.0f},
-        {{{A, 0.5f}, {B, 0.5f}}, {{C, 1.0f}}, 0.5f},
+        {{{A, 1.0f}}, {{B, 0.5f}}, 1.0f},           {{{A, 0.5f}, {B, 0.5f}}, {{C, 1.0f}}, 0.5f},
         {{}, {{B, 0.25f}, {C, 0.25f}}, 1.0f},       // empty lower row
         {{{A, 0.3f}}, {{B, 0.2f}}, 1.0f},           // lower not scaled up
         {{{A, 0.6f}, {C, 0.4f}}, {}, 1.0f},         // empty upper row

@@ -18,46 +18,47 @@ namespace hc {
 
 // Folder of the test plug-in hcTestPlugin.so (built by tests/plugin).
 inline std::string testPluginDir() {
-  for (const char* sub : {"/tests/plugin", "/plugin"}) {
-    std::string dir = std::string(VELANE_BINARY_DIR) + sub;
-    struct stat st;
-    if (::stat((dir + "/hcTestPlugin.so").c_str(), &st) == 0) return dir;
-  }
-  return std::string();
+    for (const char* sub : {"/tests/plugin", "/plugin"}) {
+        std::string dir = std::string(VELANE_BINARY_DIR) + sub;
+        struct stat st;
+        if (::stat((dir + "/hcTestPlugin.so").c_str(), &st) == 0)
+            return dir;
+    }
+    return std::string();
 }
 
 inline void loadTestPlugin() {
-  const std::string dir = testPluginDir();
-  ASSERT_FALSE(dir.empty()) << "hcTestPlugin.so is not built";
-  ::setenv("MAYA_PLUG_IN_PATH", dir.c_str(), 1);
-  std::string name, error;
-  ASSERT_TRUE(mh::PluginManager::get().load("hcTestPlugin", name, error)) << error;
+    const std::string dir = testPluginDir();
+    ASSERT_FALSE(dir.empty()) << "hcTestPlugin.so is not built";
+    ::setenv("MAYA_PLUG_IN_PATH", dir.c_str(), 1);
+    std::string name, error;
+    ASSERT_TRUE(mh::PluginManager::get().load("hcTestPlugin", name, error)) << error;
 }
 
 struct Run {
-  bool ok;
-  mh::CommandResult result;
-  std::string error;  // the first error line the run printed
+    bool ok;
+    mh::CommandResult result;
+    std::string error; // the first error line the run printed
 };
 
 inline Run mel(const std::string& text) {
-  mh::MelOptions o;
-  std::ostringstream out;
-  o.out = &out;
-  mh::MelOutcome r = mh::executeMel(text, o);
-  return Run{static_cast<bool>(r.status), r.lastResult, r.firstError};
+    mh::MelOptions o;
+    std::ostringstream out;
+    o.out = &out;
+    mh::MelOutcome r = mh::executeMel(text, o);
+    return Run{static_cast<bool>(r.status), r.lastResult, r.firstError};
 }
 
 inline std::vector<std::string> strings(const std::string& text) {
-  Run r = mel(text);
-  EXPECT_TRUE(r.ok) << text << ": " << r.error;
-  return r.result.strings;
+    Run r = mel(text);
+    EXPECT_TRUE(r.ok) << text << ": " << r.error;
+    return r.result.strings;
 }
 
 inline std::string text(const std::string& cmd) {
-  Run r = mel(cmd);
-  EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
-  return r.result.text();
+    Run r = mel(cmd);
+    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
+    return r.result.text();
 }
 
-}  // namespace hc
+} // namespace hc

@@ -4,91 +4,89 @@
 #include <sstream>
 
 TEST(CmdScript, ResultsAndErrorsAreReportedWithTheirLine) {
-  std::ostringstream out;
-  mh::MelOptions o;
-  o.out = &out;
-  o.echoResults = true;
-  o.sourceName = "demo.mel";
-  mh::MelOutcome r = mh::executeMel(
-      "file -new -f;\n"
-      "createNode transform -n a;  // string result\n"
-      "setAttr a.t 1 2.5 3;\n"
-      "getAttr a.t;\n"
-      "getAttr a.v;\n"
-      "getAttr a.nope;\n"
-      "getAttr a.translateX;\n",
-      o);
-  EXPECT_FALSE(r.status);
-  EXPECT_EQ(r.failures, 1);
-  const std::string text = out.str();
-  EXPECT_NE(text.find("// Result: a //"), std::string::npos) << text;
-  EXPECT_NE(text.find("// Result: 1 2.5 3 //"), std::string::npos) << text;
-  EXPECT_NE(text.find("// Result: 1 //"), std::string::npos) << text;  // visibility is a boolean: 1
-  EXPECT_NE(text.find("// Error: demo.mel line 6: getAttr: "), std::string::npos) << text;
-  EXPECT_EQ(text.find("Result: 1 2.5 3 //\n// Result: 1 //\n// Result"), std::string::npos)
-      << "the run must stop at the failing line: " << text;
+    std::ostringstream out;
+    mh::MelOptions o;
+    o.out = &out;
+    o.echoResults = true;
+    o.sourceName = "demo.mel";
+    mh::MelOutcome r = mh::executeMel("file -new -f;\n"
+                                      "createNode transform -n a;  // string result\n"
+                                      "setAttr a.t 1 2.5 3;\n"
+                                      "getAttr a.t;\n"
+                                      "getAttr a.v;\n"
+                                      "getAttr a.nope;\n"
+                                      "getAttr a.translateX;\n",
+                                      o);
+    EXPECT_FALSE(r.status);
+    EXPECT_EQ(r.failures, 1);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("// Result: a //"), std::string::npos) << text;
+    EXPECT_NE(text.find("// Result: 1 2.5 3 //"), std::string::npos) << text;
+    EXPECT_NE(text.find("// Result: 1 //"), std::string::npos) << text; // visibility is a boolean: 1
+    EXPECT_NE(text.find("// Error: demo.mel line 6: getAttr: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Result: 1 2.5 3 //\n// Result: 1 //\n// Result"), std::string::npos)
+        << "the run must stop at the failing line: " << text;
 
-  // With keepGoing the run continues and still reports the failure.
-  std::ostringstream out2;
-  o.out = &out2;
-  o.keepGoing = true;
-  r = mh::executeMel("getAttr a.nope;\ngetAttr a.translateX;\n", o);
-  EXPECT_EQ(r.failures, 1);
-  EXPECT_NE(out2.str().find("// Result: 1 //"), std::string::npos) << out2.str();
+    // With keepGoing the run continues and still reports the failure.
+    std::ostringstream out2;
+    o.out = &out2;
+    o.keepGoing = true;
+    r = mh::executeMel("getAttr a.nope;\ngetAttr a.translateX;\n", o);
+    EXPECT_EQ(r.failures, 1);
+    EXPECT_NE(out2.str().find("// Result: 1 //"), std::string::npos) << out2.str();
 }
 
 TEST(CmdScript, UnknownCommandsAndSyntaxErrorsFail) {
-  hc::Run r = hc::mel("noSuchCommand -x 1");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("Cannot find procedure \"noSuchCommand\"."), std::string::npos) << r.error;
-  r = hc::mel("ls;\nls \"open");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("line 2: Syntax error: unterminated string"), std::string::npos) << r.error;
+    hc::Run r = hc::mel("noSuchCommand -x 1");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Cannot find procedure \"noSuchCommand\"."), std::string::npos) << r.error;
+    r = hc::mel("ls;\nls \"open");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("line 2: Syntax error: unterminated string"), std::string::npos) << r.error;
 }
 
 TEST(CmdScript, ExecuteCommandResultForms) {
-  ASSERT_TRUE(MGlobal::executeCommand("file -new -f; createNode transform -n r1; setAttr r1.translateY 2"));
-  double d = 0;
-  EXPECT_TRUE(MGlobal::executeCommand("getAttr r1.translateY", d));
-  EXPECT_DOUBLE_EQ(d, 2.0);
-  MDoubleArray da;
-  EXPECT_TRUE(MGlobal::executeCommand("getAttr r1.t", da));
-  EXPECT_EQ(da.length(), 3u);
-  int i = 0;
-  EXPECT_TRUE(MGlobal::executeCommand("objExists r1", i));
-  EXPECT_EQ(i, 1);
-  MStringArray sa;
-  EXPECT_TRUE(MGlobal::executeCommand("ls -type transform", sa));
-  ASSERT_EQ(sa.length(), 1u);
-  EXPECT_EQ(sa[0], MString("r1"));
-  EXPECT_EQ(MGlobal::executeCommandStringResult("nodeType r1"), MString("transform"));
-  EXPECT_EQ(MGlobal::executeCommandStringResult("hotkeySet -q -current"), MString("Maya_Default"));
-  EXPECT_TRUE(MGlobal::executeCommand("hotkeySet Velane2; hotkeySet -e -current Velane2"));
-  EXPECT_EQ(MGlobal::executeCommandStringResult("hotkeySet -q -current"), MString("Velane2"));
-  EXPECT_FALSE(MGlobal::executeCommand("hotkeySet -e -current NoSuchSet"));
-  EXPECT_FALSE(MGlobal::executeCommand("getAttr r1.nothing", d));
+    ASSERT_TRUE(MGlobal::executeCommand("file -new -f; createNode transform -n r1; setAttr r1.translateY 2"));
+    double d = 0;
+    EXPECT_TRUE(MGlobal::executeCommand("getAttr r1.translateY", d));
+    EXPECT_DOUBLE_EQ(d, 2.0);
+    MDoubleArray da;
+    EXPECT_TRUE(MGlobal::executeCommand("getAttr r1.t", da));
+    EXPECT_EQ(da.length(), 3u);
+    int i = 0;
+    EXPECT_TRUE(MGlobal::executeCommand("objExists r1", i));
+    EXPECT_EQ(i, 1);
+    MStringArray sa;
+    EXPECT_TRUE(MGlobal::executeCommand("ls -type transform", sa));
+    ASSERT_EQ(sa.length(), 1u);
+    EXPECT_EQ(sa[0], MString("r1"));
+    EXPECT_EQ(MGlobal::executeCommandStringResult("nodeType r1"), MString("transform"));
+    EXPECT_EQ(MGlobal::executeCommandStringResult("hotkeySet -q -current"), MString("Maya_Default"));
+    EXPECT_TRUE(MGlobal::executeCommand("hotkeySet Velane2; hotkeySet -e -current Velane2"));
+    EXPECT_EQ(MGlobal::executeCommandStringResult("hotkeySet -q -current"), MString("Velane2"));
+    EXPECT_FALSE(MGlobal::executeCommand("hotkeySet -e -current NoSuchSet"));
+    EXPECT_FALSE(MGlobal::executeCommand("getAttr r1.nothing", d));
 }
 
 TEST(CmdScript, PythonLinesAreRecordedAndTheStylusAnswers) {
-  ASSERT_TRUE(hc::mel("pythonCallLog -clear").ok);
-  const MString query("from Velane2 import pluginCallbacks; pluginCallbacks.getStylusIntensity()");
-  MStatus st;
-  EXPECT_EQ(MGlobal::executePythonCommandStringResult(query, false, false, &st).asDouble(), 1.0);
-  EXPECT_TRUE(st);
-  ASSERT_TRUE(hc::mel("stylusIntensity -value 0.25").ok);
-  EXPECT_EQ(MGlobal::executePythonCommandStringResult(query).asDouble(), 0.25);
-  const MString event("from Velane2 import pluginCallbacks; pluginCallbacks.paintToolStarted()");
-  EXPECT_TRUE(MGlobal::executePythonCommand(event));
-  EXPECT_EQ(hc::strings("pythonCallLog"),
-            (std::vector<std::string>{query.asChar(), query.asChar(), event.asChar()}));
-  EXPECT_EQ(hc::strings("pythonCallLog -clear").size(), 3u);
-  EXPECT_TRUE(hc::strings("pythonCallLog").empty());
+    ASSERT_TRUE(hc::mel("pythonCallLog -clear").ok);
+    const MString query("from Velane2 import pluginCallbacks; pluginCallbacks.getStylusIntensity()");
+    MStatus st;
+    EXPECT_EQ(MGlobal::executePythonCommandStringResult(query, false, false, &st).asDouble(), 1.0);
+    EXPECT_TRUE(st);
+    ASSERT_TRUE(hc::mel("stylusIntensity -value 0.25").ok);
+    EXPECT_EQ(MGlobal::executePythonCommandStringResult(query).asDouble(), 0.25);
+    const MString event("from Velane2 import pluginCallbacks; pluginCallbacks.paintToolStarted()");
+    EXPECT_TRUE(MGlobal::executePythonCommand(event));
+    EXPECT_EQ(hc::strings("pythonCallLog"), (std::vector<std::string>{query.asChar(), query.asChar(), event.asChar()}));
+    EXPECT_EQ(hc::strings("pythonCallLog -clear").size(), 3u);
+    EXPECT_TRUE(hc::strings("pythonCallLog").empty());
 }
 
 TEST(CmdScript, InViewMessagesAreRecorded) {
-  ASSERT_TRUE(MGlobal::executeCommand(
-      "inViewMessage -msg \"Selected influence: <hl>joint1</hl>\" -position \"midCenterTop\" -dragKill;"));
-  std::vector<std::string> all = hc::strings("inViewMessage -list");
-  ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all.back(), "Selected influence: <hl>joint1</hl>");
+    ASSERT_TRUE(MGlobal::executeCommand(
+        "inViewMessage -msg \"Selected influence: <hl>joint1</hl>\" -position \"midCenterTop\" -dragKill;"));
+    std::vector<std::string> all = hc::strings("inViewMessage -list");
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), "Selected influence: <hl>joint1</hl>");
 }

@@ -11,81 +11,81 @@ namespace {
 int g_strokes = 0;
 
 class StrokeTool : public MPxToolCommand {
- public:
-  bool undoable = false;
-  static void* creator() { return new StrokeTool; }
-  MStatus redoIt() override {
-    ++g_strokes;
-    return MStatus::kSuccess;
-  }
-  MStatus undoIt() override {
-    --g_strokes;
-    return MStatus::kSuccess;
-  }
-  bool isUndoable() const override { return undoable; }
-  MStatus finalize() override {
-    MArgList label;
-    label.addArg(MString("Test stroke"));
-    return doFinalize(label);
-  }
+public:
+    bool undoable = false;
+    static void* creator() { return new StrokeTool; }
+    MStatus redoIt() override {
+        ++g_strokes;
+        return MStatus::kSuccess;
+    }
+    MStatus undoIt() override {
+        --g_strokes;
+        return MStatus::kSuccess;
+    }
+    bool isUndoable() const override { return undoable; }
+    MStatus finalize() override {
+        MArgList label;
+        label.addArg(MString("Test stroke"));
+        return doFinalize(label);
+    }
 };
 
 class StrokeContext : public MPxContext {
- public:
-  void getClassName(MString& name) const override { name = "hcStrokeContext"; }
+public:
+    void getClassName(MString& name) const override { name = "hcStrokeContext"; }
 };
 
 class StrokeContextCmd : public MPxContextCommand {
- public:
-  static void* creator() { return new StrokeContextCmd; }
-  MPxContext* makeObj() override { return new StrokeContext; }
+public:
+    static void* creator() { return new StrokeContextCmd; }
+    MPxContext* makeObj() override { return new StrokeContext; }
 };
 
 MStatus init(MObject obj) {
-  MFnPlugin p(obj);
-  return p.registerContextCommand("hcStrokeCtx", StrokeContextCmd::creator, "hcStrokeTool", StrokeTool::creator);
+    MFnPlugin p(obj);
+    return p.registerContextCommand("hcStrokeCtx", StrokeContextCmd::creator, "hcStrokeTool", StrokeTool::creator);
 }
 
 MStatus uninit(MObject obj) {
-  MFnPlugin p(obj);
-  return p.deregisterContextCommand("hcStrokeCtx", "hcStrokeTool");
+    MFnPlugin p(obj);
+    return p.deregisterContextCommand("hcStrokeCtx", "hcStrokeTool");
 }
 
-}  // namespace
+} // namespace
 
 TEST(CmdTool, FinalisedUndoableToolCommandsEnterTheUndoQueue) {
-  std::string error;
-  ASSERT_TRUE(mh::PluginManager::get().loadLinked("hcTool", init, uninit, error)) << error;
-  ASSERT_TRUE(hc::mel("undoInfo -flush").ok);
-  const std::string name = hc::text("hcStrokeCtx");
-  EXPECT_EQ(name, "hcStrokeCtx1");
-  MPxContext* ctx = mh::findToolContext(name);
-  ASSERT_NE(ctx, nullptr);
-  MString cls;
-  ctx->getClassName(cls);
-  EXPECT_EQ(cls, MString("hcStrokeContext"));
+    std::string error;
+    ASSERT_TRUE(mh::PluginManager::get().loadLinked("hcTool", init, uninit, error)) << error;
+    ASSERT_TRUE(hc::mel("undoInfo -flush").ok);
+    const std::string name = hc::text("hcStrokeCtx");
+    EXPECT_EQ(name, "hcStrokeCtx1");
+    MPxContext* ctx = mh::findToolContext(name);
+    ASSERT_NE(ctx, nullptr);
+    MString cls;
+    ctx->getClassName(cls);
+    EXPECT_EQ(cls, MString("hcStrokeContext"));
 
-  // A stroke that changed nothing is not undoable: it stays out of the queue.
-  auto* idle = static_cast<StrokeTool*>(ctx->newToolCommand());
-  ASSERT_NE(idle, nullptr);
-  EXPECT_TRUE(idle->finalize());
-  EXPECT_EQ(mh::UndoQueue::get().size(), 0u);
+    // A stroke that changed nothing is not undoable: it stays out of the queue.
+    auto* idle = static_cast<StrokeTool*>(ctx->newToolCommand());
+    ASSERT_NE(idle, nullptr);
+    EXPECT_TRUE(idle->finalize());
+    EXPECT_EQ(mh::UndoQueue::get().size(), 0u);
 
-  auto* stroke = static_cast<StrokeTool*>(ctx->newToolCommand());
-  stroke->undoable = true;
-  stroke->redoIt();
-  EXPECT_TRUE(stroke->finalize());
-  EXPECT_EQ(mh::UndoQueue::get().labels(), std::vector<std::string>{"Test stroke"});
-  EXPECT_EQ(g_strokes, 1);
-  ASSERT_TRUE(hc::mel("undo").ok);
-  EXPECT_EQ(g_strokes, 0);
-  ASSERT_TRUE(hc::mel("redo").ok);
-  EXPECT_EQ(g_strokes, 1);
+    auto* stroke = static_cast<StrokeTool*>(ctx->newToolCommand());
+    stroke->undoable = true;
+    stroke->redoIt();
+    EXPECT_TRUE(stroke->finalize());
+    EXPECT_EQ(mh::UndoQueue::get().labels(), std::vector<std::string>{"Test stroke"});
+    EXPECT_EQ(g_strokes, 1);
+    ASSERT_TRUE(hc::mel("undo").ok);
+    EXPECT_EQ(g_strokes, 0);
+    ASSERT_TRUE(hc::mel("redo").ok);
+    EXPECT_EQ(g_strokes, 1);
 
-  // A second context gets its own name; unloading takes the contexts and the queue down.
-  EXPECT_EQ(hc::text("hcStrokeCtx"), "hcStrokeCtx2");
-  ASSERT_TRUE(mh::PluginManager::get().unload("hcTool", error)) << error;
-  EXPECT_EQ(mh::findToolContext(name), nullptr);
-  EXPECT_EQ(mh::UndoQueue::get().size(), 0u);
-  EXPECT_FALSE(hc::mel("hcStrokeCtx").ok);
+    // A second context gets its own name; unloading takes the contexts and the queue down.
+    EXPECT_EQ(hc::text("hcStrokeCtx"), "hcStrokeCtx2");
+    ASSERT_TRUE(mh::PluginManager::get().unload("hcTool", error)) << error;
+    EXPECT_EQ(mh::findToolContext(name), nullptr);
+    EXPECT_EQ(mh::UndoQueue::get().size(), 0u);
+    EXPECT_FALSE(hc::mel("hcStrokeCtx").ok);
 }

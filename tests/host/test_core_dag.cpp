@@ -24,8 +24,7 @@ namespace {
 class PassNode : public MPxNode {
 public:
     static MObject inGeo, outGeo;
-    static MStatus initialize()
-    {
+    static MStatus initialize() {
         MFnTypedAttribute t;
         inGeo = t.create("inGeo", "ig", MFnData::kMesh);
         outGeo = t.create("outGeo", "og", MFnData::kMesh);
@@ -38,13 +37,13 @@ MObject PassNode::inGeo, PassNode::outGeo;
 
 class DagTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         mh::Scene& s = mh::Scene::get();
         s.reset();
         if (!s.findType("passNode")) {
-            ASSERT_TRUE(s.registerPluginNode("passNode", MTypeId(0x7f002), [] { return static_cast<MPxNode*>(new PassNode); },
-                                             PassNode::initialize, MFn::kPluginDependNode, false, false, "", "test"));
+            ASSERT_TRUE(s.registerPluginNode(
+                "passNode", MTypeId(0x7f002), [] { return static_cast<MPxNode*>(new PassNode); }, PassNode::initialize,
+                MFn::kPluginDependNode, false, false, "", "test"));
         }
         MFnDagNode fn;
         grp = fn.create("transform", "grp");
@@ -54,8 +53,7 @@ protected:
         ASSERT_FALSE(shape.isNull());
         MFnDagNode(orig).setIntermediateObject(true);
     }
-    static void setVec(const MObject& node, const char* attr, double x, double y, double z)
-    {
+    static void setVec(const MObject& node, const char* attr, double x, double y, double z) {
         MPlug p = MFnDependencyNode(node).findPlug(attr, true);
         p.child(0).setDouble(x);
         p.child(1).setDouble(y);
@@ -64,8 +62,7 @@ protected:
     MObject grp, xf, orig, shape;
 };
 
-TEST_F(DagTest, PathWalksToShapesAndPops)
-{
+TEST_F(DagTest, PathWalksToShapesAndPops) {
     MDagPath p;
     ASSERT_TRUE(MDagPath::getAPathTo(shape, p));
     EXPECT_EQ(MString("|grp|xf|xfShape"), p.fullPathName());
@@ -82,36 +79,35 @@ TEST_F(DagTest, PathWalksToShapesAndPops)
     ASSERT_TRUE(p.numberOfShapesDirectlyBelow(n));
     EXPECT_EQ(2u, n);
     MDagPath q = p;
-    EXPECT_FALSE(q.extendToShape());  // two shapes: ambiguous
+    EXPECT_FALSE(q.extendToShape()); // two shapes: ambiguous
     ASSERT_TRUE(q.extendToShapeDirectlyBelow(0));
     EXPECT_TRUE(q.node() == orig);
     EXPECT_TRUE(MFnDagNode(q).isIntermediateObject());
     ASSERT_TRUE(p.extendToShapeDirectlyBelow(1));
     EXPECT_TRUE(p.node() == shape);
     EXPECT_FALSE(MFnDagNode(p).isIntermediateObject());
-    EXPECT_FALSE(p.extendToShapeDirectlyBelow(0));  // shapes have no shapes below
+    EXPECT_FALSE(p.extendToShapeDirectlyBelow(0)); // shapes have no shapes below
 
     MDagPath top;
     MDagPath::getAPathTo(grp, top);
     EXPECT_EQ(MString("|grp"), top.fullPathName());
     EXPECT_FALSE(top.pop(2));
     EXPECT_TRUE(top.push(xf));
-    EXPECT_FALSE(top.push(grp));  // not a child
+    EXPECT_FALSE(top.push(grp)); // not a child
     EXPECT_EQ(2u, top.length());
     EXPECT_TRUE(top.transform() == xf);
 
     // A transform with a single shape extends to it.
     MFnDagNode fn;
     MObject solo = fn.create("mesh", "soloShape");
-    ASSERT_TRUE(solo.hasFn(MFn::kTransform));  // a shape created without parent returns its new transform
+    ASSERT_TRUE(solo.hasFn(MFn::kTransform)); // a shape created without parent returns its new transform
     MDagPath s;
     MDagPath::getAPathTo(solo, s);
     ASSERT_TRUE(s.extendToShape());
     EXPECT_EQ(MString("soloShape"), s.partialPathName());
 }
 
-TEST_F(DagTest, WorldMatricesFollowParents)
-{
+TEST_F(DagTest, WorldMatricesFollowParents) {
     setVec(grp, "translate", 1.0, 0.0, 0.0);
     setVec(grp, "rotate", 0.0, 0.0, M_PI / 2);
     setVec(xf, "translate", 0.0, 2.0, 0.0);
@@ -139,8 +135,7 @@ TEST_F(DagTest, WorldMatricesFollowParents)
     EXPECT_TRUE(t.getTranslation(MSpace::kTransform).isEquivalent(MVector(0.0, -2.0, 3.0), 1e-9));
 }
 
-TEST_F(DagTest, JointAttributesAndOrient)
-{
+TEST_F(DagTest, JointAttributesAndOrient) {
     MFnDagNode fn;
     MObject j = fn.create("joint", "hip");
     ASSERT_TRUE(j.hasFn(MFn::kJoint));
@@ -175,8 +170,7 @@ TEST_F(DagTest, JointAttributesAndOrient)
     EXPECT_TRUE(q.asMatrix().isEquivalent(MEulerRotation(0.0, 0.0, M_PI / 2).asMatrix(), 1e-9));
 }
 
-TEST_F(DagTest, UpstreamWalkFromPlugFindsFilteredNode)
-{
+TEST_F(DagTest, UpstreamWalkFromPlugFindsFilteredNode) {
     MFnDependencyNode fn;
     MObject mid = fn.create("passNode", "deform1");
     mh::Scene& s = mh::Scene::get();
@@ -185,8 +179,8 @@ TEST_F(DagTest, UpstreamWalkFromPlugFindsFilteredNode)
     ASSERT_TRUE(s.connect(m.findPlug("outGeo", true).ref(), sh.findPlug("inMesh", true).ref()));
 
     MPlug inMesh = sh.findPlug("inMesh", true);
-    MItDependencyGraph it(inMesh, MFn::kPluginDependNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
-                          MItDependencyGraph::kPlugLevel);
+    MItDependencyGraph it(inMesh, MFn::kPluginDependNode, MItDependencyGraph::kUpstream,
+                          MItDependencyGraph::kDepthFirst, MItDependencyGraph::kPlugLevel);
     it.disablePruningOnFilter();
     ASSERT_FALSE(it.isDone());
     EXPECT_TRUE(it.currentItem() == mid);
@@ -198,7 +192,8 @@ TEST_F(DagTest, UpstreamWalkFromPlugFindsFilteredNode)
     MObject root = shape;
     MItDependencyGraph all(root, MFn::kInvalid, MItDependencyGraph::kUpstream);
     std::vector<std::string> names;
-    for (; !all.isDone(); all.next()) names.push_back(MFnDependencyNode(all.currentItem()).name().asChar());
+    for (; !all.isDone(); all.next())
+        names.push_back(MFnDependencyNode(all.currentItem()).name().asChar());
     EXPECT_EQ((std::vector<std::string>{"xfShape", "deform1", "origShape"}), names);
     // Downstream from the original shape reaches the visible one.
     MObject start = orig;
@@ -209,8 +204,7 @@ TEST_F(DagTest, UpstreamWalkFromPlugFindsFilteredNode)
     EXPECT_TRUE(down.currentItem() == shape);
 }
 
-TEST_F(DagTest, DeletingTransformTakesShapesAndConnections)
-{
+TEST_F(DagTest, DeletingTransformTakesShapesAndConnections) {
     MFnDependencyNode fn;
     MObject mid = fn.create("passNode", "deform1");
     mh::Scene& s = mh::Scene::get();
@@ -227,4 +221,4 @@ TEST_F(DagTest, DeletingTransformTakesShapesAndConnections)
     EXPECT_EQ(nullptr, s.findNode("xfShape"));
 }
 
-}  // namespace
+} // namespace

@@ -33,8 +33,7 @@ public:
     MString noteValue = "internal";
     int setInternalCalls = 0;
 
-    MStatus compute(const MPlug& plug, MDataBlock& block) override
-    {
+    MStatus compute(const MPlug& plug, MDataBlock& block) override {
         if (plug == output) {
             ++computeCalls;
             double in = block.inputValue(input).asDouble();
@@ -49,16 +48,14 @@ public:
         }
         return MStatus::kUnknownParameter;
     }
-    bool getInternalValue(const MPlug& plug, MDataHandle& handle) override
-    {
+    bool getInternalValue(const MPlug& plug, MDataHandle& handle) override {
         if (plug == note) {
             handle.set(noteValue + "!");
             return true;
         }
         return MPxNode::getInternalValue(plug, handle);
     }
-    bool setInternalValue(const MPlug& plug, const MDataHandle& handle) override
-    {
+    bool setInternalValue(const MPlug& plug, const MDataHandle& handle) override {
         if (plug == note) {
             ++setInternalCalls;
             noteValue = handle.asString();
@@ -68,8 +65,7 @@ public:
     }
 
     static void* creator() { return new GraphNode; }
-    static MStatus initialize()
-    {
+    static MStatus initialize() {
         MFnNumericAttribute n;
         input = n.create("input", "in", MFnNumericData::kDouble, 0.0);
         output = n.create("output", "out", MFnNumericData::kDouble, 0.0);
@@ -92,7 +88,8 @@ public:
         t.setInternal(true);
         for (MObject* a : {&input, &output, &arr, &list, &watched, &watchOut, &msgIn, &note}) {
             MStatus s = addAttribute(*a);
-            if (!s) return s;
+            if (!s)
+                return s;
         }
         attributeAffects(input, output);
         attributeAffects(watched, watchOut);
@@ -105,17 +102,16 @@ MTypeId GraphNode::id(0x7f001);
 
 class GraphTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         mh::Scene& s = mh::Scene::get();
         s.reset();
         if (!s.findType("graphNode")) {
-            ASSERT_TRUE(s.registerPluginNode("graphNode", GraphNode::id, [] { return static_cast<MPxNode*>(GraphNode::creator()); },
-                                             GraphNode::initialize, MFn::kPluginDependNode, false, false, "", "test"));
+            ASSERT_TRUE(s.registerPluginNode(
+                "graphNode", GraphNode::id, [] { return static_cast<MPxNode*>(GraphNode::creator()); },
+                GraphNode::initialize, MFn::kPluginDependNode, false, false, "", "test"));
         }
     }
-    MObject make(const char* name)
-    {
+    MObject make(const char* name) {
         MFnDependencyNode fn;
         MStatus s;
         MObject o = fn.create("graphNode", name, &s);
@@ -125,8 +121,7 @@ protected:
     static GraphNode* px(const MObject& o) { return static_cast<GraphNode*>(MFnDependencyNode(o).userNode()); }
 };
 
-TEST_F(GraphTest, SparseArrayLogicalAndPhysicalIndices)
-{
+TEST_F(GraphTest, SparseArrayLogicalAndPhysicalIndices) {
     MObject n = make("a");
     MPlug arr(n, GraphNode::arr);
     for (auto lv : {std::make_pair(40u, 3.0), std::make_pair(7u, 1.0), std::make_pair(2u, 2.0)})
@@ -152,8 +147,7 @@ TEST_F(GraphTest, SparseArrayLogicalAndPhysicalIndices)
     EXPECT_EQ(MString("a.arr[7]"), second.name());
 }
 
-TEST_F(GraphTest, NestedArrayRepointedThroughAncestorIndex)
-{
+TEST_F(GraphTest, NestedArrayRepointedThroughAncestorIndex) {
     MObject n = make("a");
     // The way a skin writer addresses list[v].weights[i]: one plug re-pointed per vertex and influence.
     MPlug w(n, GraphNode::weights);
@@ -180,8 +174,7 @@ TEST_F(GraphTest, NestedArrayRepointedThroughAncestorIndex)
     EXPECT_FALSE(unresolved.setFloat(1.0f));
 }
 
-TEST_F(GraphTest, ConnectionsReportedByDirection)
-{
+TEST_F(GraphTest, ConnectionsReportedByDirection) {
     MObject a = make("a"), b = make("b"), c = make("c");
     mh::Scene& s = mh::Scene::get();
     MPlug aOut(a, GraphNode::output), bIn(b, GraphNode::input), cIn(c, GraphNode::input);
@@ -217,8 +210,7 @@ TEST_F(GraphTest, ConnectionsReportedByDirection)
     EXPECT_EQ(MStatus::kNotFound, s.disconnect(MPlug(d, GraphNode::output).ref(), bIn.ref()).statusCode());
 }
 
-TEST_F(GraphTest, ComputeRunsOnPullAfterDirtyingChange)
-{
+TEST_F(GraphTest, ComputeRunsOnPullAfterDirtyingChange) {
     MObject a = make("a"), b = make("b");
     mh::Scene& s = mh::Scene::get();
     MPlug aIn(a, GraphNode::input), aOut(a, GraphNode::output), bIn(b, GraphNode::input), bOut(b, GraphNode::output);
@@ -249,13 +241,12 @@ TEST_F(GraphTest, ComputeRunsOnPullAfterDirtyingChange)
     EXPECT_DOUBLE_EQ(2.0, bOut.asDouble());
 }
 
-TEST_F(GraphTest, DataBlockSeesDirtyInputWhenUpstreamChanges)
-{
+TEST_F(GraphTest, DataBlockSeesDirtyInputWhenUpstreamChanges) {
     MObject a = make("a"), b = make("b");
     mh::Scene& s = mh::Scene::get();
     MPlug wo(b, GraphNode::watchOut);
     wo.asInt();
-    EXPECT_EQ(0, px(b)->watchedWasDirty);  // nothing connected: input clean
+    EXPECT_EQ(0, px(b)->watchedWasDirty); // nothing connected: input clean
     ASSERT_TRUE(s.connect(MPlug(a, GraphNode::output).ref(), MPlug(b, GraphNode::watched).ref()));
     wo.asInt();
     EXPECT_EQ(1, px(b)->watchedWasDirty);
@@ -267,8 +258,7 @@ TEST_F(GraphTest, DataBlockSeesDirtyInputWhenUpstreamChanges)
     EXPECT_EQ(1, px(b)->watchedWasDirty);
 }
 
-TEST_F(GraphTest, InternalAttributeRoutesThroughNode)
-{
+TEST_F(GraphTest, InternalAttributeRoutesThroughNode) {
     MObject a = make("a");
     MPlug note(a, GraphNode::note);
     EXPECT_EQ(MString("internal!"), note.asString());
@@ -281,8 +271,7 @@ TEST_F(GraphTest, InternalAttributeRoutesThroughNode)
     EXPECT_TRUE(!v || !v->assigned);
 }
 
-TEST_F(GraphTest, FindPlugAndAttributesByName)
-{
+TEST_F(GraphTest, FindPlugAndAttributesByName) {
     MObject a = make("a");
     MFnDependencyNode fn(a);
     MStatus s;
@@ -303,4 +292,4 @@ TEST_F(GraphTest, FindPlugAndAttributesByName)
     EXPECT_EQ(MString("a"), fn.name());
 }
 
-}  // namespace
+} // namespace

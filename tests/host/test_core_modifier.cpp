@@ -17,15 +17,15 @@ protected:
     void SetUp() override { mh::Scene::get().reset(); }
 };
 
-TEST_F(ModifierTest, ModifierAppliesInOrderAndUndoesInReverse)
-{
+TEST_F(ModifierTest, ModifierAppliesInOrderAndUndoesInReverse) {
     mh::Scene& s = mh::Scene::get();
     MObject info = MFnDependencyNode().create("network", "src");
     MDGModifier mod;
     MObject n = mod.createNode("network");
     ASSERT_FALSE(n.isNull());
     ASSERT_TRUE(mod.renameNode(n, "VelaneData_skin1"));
-    ASSERT_TRUE(mod.connect(info, MFnDependencyNode(info).attribute("message"), n, MFnDependencyNode(n).attribute("message")));
+    ASSERT_TRUE(
+        mod.connect(info, MFnDependencyNode(info).attribute("message"), n, MFnDependencyNode(n).attribute("message")));
     MPlug caching = MFnDependencyNode(info).findPlug("caching", true);
     ASSERT_TRUE(mod.newPlugValueBool(caching, true));
     // Nothing happens before doIt.
@@ -42,7 +42,7 @@ TEST_F(ModifierTest, ModifierAppliesInOrderAndUndoesInReverse)
     EXPECT_FALSE(caching.asBool());
     EXPECT_FALSE(MFnDependencyNode(info).findPlug("message", true).isConnected());
 
-    ASSERT_TRUE(mod.doIt());  // redo
+    ASSERT_TRUE(mod.doIt()); // redo
     EXPECT_EQ(MString("VelaneData_skin1"), MFnDependencyNode(n).name());
     EXPECT_TRUE(caching.asBool());
 
@@ -56,11 +56,10 @@ TEST_F(ModifierTest, ModifierAppliesInOrderAndUndoesInReverse)
     EXPECT_TRUE(MFnDependencyNode(n).findPlug("message", true).isDestination());
 }
 
-TEST_F(ModifierTest, DagModifierCreatesAndReparents)
-{
+TEST_F(ModifierTest, DagModifierCreatesAndReparents) {
     MDagModifier mod;
     MObject xf = mod.createNode("mesh");
-    ASSERT_TRUE(xf.hasFn(MFn::kTransform));  // a parentless shape comes with its transform
+    ASSERT_TRUE(xf.hasFn(MFn::kTransform)); // a parentless shape comes with its transform
     MObject grp = mod.createNode("transform");
     ASSERT_TRUE(mod.doIt());
     MFnDagNode fx(xf);
@@ -81,4 +80,4 @@ TEST_F(ModifierTest, DagModifierCreatesAndReparents)
     EXPECT_TRUE(grp.isNull());
 }
 
-}  // namespace
+} // namespace

@@ -21,8 +21,7 @@ namespace {
 
 class SelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         mh::Scene::get().reset();
         mh::Scene::get().clearMessages();
         MFnDagNode fn;
@@ -31,8 +30,7 @@ protected:
         MFnDependencyNode dn;
         dn.create("network", "info");
     }
-    static std::vector<int> elements(const MObject& comp)
-    {
+    static std::vector<int> elements(const MObject& comp) {
         MIntArray a;
         MFnSingleIndexedComponent(comp).getElements(a);
         return std::vector<int>(a.begin(), a.end());
@@ -40,8 +38,7 @@ protected:
     MObject plane;
 };
 
-TEST_F(SelectionTest, ComponentsByName)
-{
+TEST_F(SelectionTest, ComponentsByName) {
     struct Case {
         const char* name;
         MFn::Type type;
@@ -69,13 +66,12 @@ TEST_F(SelectionTest, ComponentsByName)
     EXPECT_EQ(0u, bad.length());
 }
 
-TEST_F(SelectionTest, MergedComponentsAndSelectionStrings)
-{
+TEST_F(SelectionTest, MergedComponentsAndSelectionStrings) {
     MSelectionList list;
     ASSERT_TRUE(list.add("plane.vtx[0:2]"));
     ASSERT_TRUE(list.add("plane.vtx[5]"));
     ASSERT_TRUE(list.add("info"));
-    ASSERT_EQ(2u, list.length());  // vertices of one shape merge into one item
+    ASSERT_EQ(2u, list.length()); // vertices of one shape merge into one item
     MDagPath path;
     MObject comp;
     list.getDagPath(0, path, comp);
@@ -89,11 +85,10 @@ TEST_F(SelectionTest, MergedComponentsAndSelectionStrings)
     MObject dep;
     ASSERT_TRUE(list.getDependNode(1, dep));
     EXPECT_EQ(MString("info"), MFnDependencyNode(dep).name());
-    EXPECT_FALSE(list.getDagPath(1, path));  // not a DAG item
+    EXPECT_FALSE(list.getDagPath(1, path)); // not a DAG item
 }
 
-TEST_F(SelectionTest, WeightsOnComponents)
-{
+TEST_F(SelectionTest, WeightsOnComponents) {
     MFnSingleIndexedComponent fn;
     MObject comp = fn.create(MFn::kMeshVertComponent);
     fn.addElement(4);
@@ -110,8 +105,7 @@ TEST_F(SelectionTest, WeightsOnComponents)
     EXPECT_FALSE(fn.create(MFn::kMesh).hasFn(MFn::kComponent));
 }
 
-TEST_F(SelectionTest, PlugsByName)
-{
+TEST_F(SelectionTest, PlugsByName) {
     MSelectionList list;
     ASSERT_TRUE(list.add("plane.t.tx"));
     ASSERT_TRUE(list.add("plane.ty"));
@@ -125,8 +119,7 @@ TEST_F(SelectionTest, PlugsByName)
     EXPECT_EQ(0u, p.logicalIndex());
 }
 
-TEST_F(SelectionTest, IteratorFiltersAndActiveSelectionAdjustments)
-{
+TEST_F(SelectionTest, IteratorFiltersAndActiveSelectionAdjustments) {
     ASSERT_TRUE(MGlobal::selectByName("plane.vtx[1]", MGlobal::kReplaceList));
     ASSERT_TRUE(MGlobal::selectByName("info", MGlobal::kAddToList));
     ASSERT_TRUE(MGlobal::selectByName("plane", MGlobal::kAddToList));
@@ -144,7 +137,8 @@ TEST_F(SelectionTest, IteratorFiltersAndActiveSelectionAdjustments)
     }
     EXPECT_EQ(std::vector<std::string>{"planeShape"}, seen);
     int dagItems = 0;
-    for (MItSelectionList it(active, MFn::kDagNode); !it.isDone(); it.next()) ++dagItems;
+    for (MItSelectionList it(active, MFn::kDagNode); !it.isDone(); it.next())
+        ++dagItems;
     EXPECT_EQ(2, dagItems);
 
     MSelectionList drop;
@@ -162,19 +156,19 @@ TEST_F(SelectionTest, IteratorFiltersAndActiveSelectionAdjustments)
     EXPECT_EQ(0u, active.length());
 }
 
-TEST_F(SelectionTest, SelectionChangedEventRunsCallbacksUntilRemoved)
-{
+TEST_F(SelectionTest, SelectionChangedEventRunsCallbacksUntilRemoved) {
     int calls = 0;
     MStatus s;
-    MCallbackId id = MEventMessage::addEventCallback("SelectionChanged", [](void* data) { ++*static_cast<int*>(data); },
-                                                     &calls, &s);
+    MCallbackId id = MEventMessage::addEventCallback(
+        "SelectionChanged", [](void* data) { ++*static_cast<int*>(data); }, &calls, &s);
     ASSERT_TRUE(s);
-    MEventMessage::addEventCallback("NoSuchEvent", [](void*) {}, nullptr, &s);
+    MEventMessage::addEventCallback(
+        "NoSuchEvent", [](void*) {}, nullptr, &s);
     EXPECT_FALSE(s);
 
     MGlobal::selectByName("plane", MGlobal::kReplaceList);
     EXPECT_EQ(1, calls);
-    MGlobal::selectByName("plane", MGlobal::kAddToList);  // no change, no event
+    MGlobal::selectByName("plane", MGlobal::kAddToList); // no change, no event
     EXPECT_EQ(1, calls);
     MGlobal::clearSelectionList();
     EXPECT_EQ(2, calls);
@@ -184,8 +178,7 @@ TEST_F(SelectionTest, SelectionChangedEventRunsCallbacksUntilRemoved)
     EXPECT_FALSE(MMessage::removeCallback(id));
 }
 
-TEST_F(SelectionTest, DisplayedMessagesArePrintedAndRecorded)
-{
+TEST_F(SelectionTest, DisplayedMessagesArePrintedAndRecorded) {
     testing::internal::CaptureStdout();
     MGlobal::displayError("Velane: bad thing");
     MGlobal::displayWarning("careful");
@@ -198,4 +191,4 @@ TEST_F(SelectionTest, DisplayedMessagesArePrintedAndRecorded)
     EXPECT_EQ("careful", m[1].text);
 }
 
-}  // namespace
+} // namespace

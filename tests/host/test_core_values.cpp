@@ -13,8 +13,7 @@
 
 #include <cmath>
 
-TEST(MStringTest, FormatReplacesNumberedPlaceholders)
-{
+TEST(MStringTest, FormatReplacesNumberedPlaceholders) {
     struct Case {
         const char* fmt;
         const char* expected;
@@ -35,8 +34,7 @@ TEST(MStringTest, FormatReplacesNumberedPlaceholders)
     }
 }
 
-TEST(MStringTest, NumberParsing)
-{
+TEST(MStringTest, NumberParsing) {
     struct Case {
         const char* text;
         bool isInt;
@@ -67,8 +65,7 @@ TEST(MStringTest, NumberParsing)
     }
 }
 
-TEST(MStringTest, SplitSubstringCaseAndUtf8)
-{
+TEST(MStringTest, SplitSubstringCaseAndUtf8) {
     MStringArray parts;
     MString("a,,b,c,").split(',', parts);
     ASSERT_EQ(3u, parts.length());
@@ -82,7 +79,7 @@ TEST(MStringTest, SplitSubstringCaseAndUtf8)
     EXPECT_EQ(-1, s.index('#'));
     EXPECT_EQ(11, s.indexW(MString("skin")));
 
-    MString u("h\xc3\xa9llo");  // "héllo": 6 bytes, 5 characters
+    MString u("h\xc3\xa9llo"); // "héllo": 6 bytes, 5 characters
     EXPECT_EQ(6u, u.length());
     EXPECT_EQ(5u, u.numChars());
     EXPECT_EQ(MString("\xc3\xa9l"), u.substringW(1, 2));
@@ -91,8 +88,7 @@ TEST(MStringTest, SplitSubstringCaseAndUtf8)
     EXPECT_EQ(MString("n=3 x=0.5"), joined);
 }
 
-TEST(MStatusTest, CodesCompareAndConvert)
-{
+TEST(MStatusTest, CodesCompareAndConvert) {
     MStatus s;
     EXPECT_TRUE(s);
     EXPECT_EQ(MStatus::kSuccess, s.statusCode());
@@ -105,8 +101,7 @@ TEST(MStatusTest, CodesCompareAndConvert)
     EXPECT_EQ(8, static_cast<int>(MStatus::kEndOfFile));
 }
 
-TEST(MIntArrayTest, MayaArrayOperations)
-{
+TEST(MIntArrayTest, MayaArrayOperations) {
     int raw[] = {5, 6, 7};
     MIntArray a(raw, 3);
     a.insert(4, 0);
@@ -120,15 +115,14 @@ TEST(MIntArrayTest, MayaArrayOperations)
     EXPECT_EQ(0, a[5]);
 }
 
-TEST(MMatrixTest, RowVectorConventionAndInverse)
-{
+TEST(MMatrixTest, RowVectorConventionAndInverse) {
     // Translation lives in row 3 and points multiply from the left.
     MMatrix t;
     t[3][0] = 1.0;
     t[3][1] = 2.0;
     t[3][2] = 3.0;
     MMatrix r = MEulerRotation(0.0, 0.0, M_PI / 2).asMatrix();
-    MPoint p = MPoint(1.0, 0.0, 0.0) * r * t;  // rotate x onto y, then translate
+    MPoint p = MPoint(1.0, 0.0, 0.0) * r * t; // rotate x onto y, then translate
     EXPECT_TRUE(p.isEquivalent(MPoint(1.0, 3.0, 3.0), 1e-9)) << p;
 
     MMatrix m = r * t;
@@ -141,11 +135,11 @@ TEST(MMatrixTest, RowVectorConventionAndInverse)
     z[0][0] = 0.0;
     MMatrix zi = z.inverse();
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(zi[i][j]));
+        for (int j = 0; j < 4; ++j)
+            EXPECT_TRUE(std::isfinite(zi[i][j]));
 }
 
-TEST(MQuaternionTest, MatrixRoundTripMatchesEuler)
-{
+TEST(MQuaternionTest, MatrixRoundTripMatchesEuler) {
     MEulerRotation e(0.3, -0.7, 1.1);
     MQuaternion q;
     q = e.asMatrix();

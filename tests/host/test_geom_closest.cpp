@@ -14,32 +14,36 @@ double bruteForce(const std::vector<double>& pts, const std::vector<int>& tris, 
     double best = std::numeric_limits<double>::infinity();
     for (size_t t = 0; t < tris.size() / 3; ++t) {
         double q[3], b[3];
-        mh::closestPointOnTriangle(p, &pts[3 * tris[3 * t]], &pts[3 * tris[3 * t + 1]], &pts[3 * tris[3 * t + 2]], q, b);
-        best = std::min(best, (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
+        mh::closestPointOnTriangle(p, &pts[3 * tris[3 * t]], &pts[3 * tris[3 * t + 1]], &pts[3 * tris[3 * t + 2]], q,
+                                   b);
+        best = std::min(best,
+                        (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
     }
     return best;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GeomClosestPoint, TriangleRegions) {
     const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {0, 2, 0};
     struct Case {
         double p[3], q[3];
     } cases[] = {
-        {{0.5, 0.5, 3}, {0.5, 0.5, 0}},   // face
-        {{-1, -1, 0}, {0, 0, 0}},         // corner a
-        {{3, -1, 1}, {2, 0, 0}},          // corner b
-        {{1, -5, 0}, {1, 0, 0}},          // edge ab
-        {{2, 2, 0}, {1, 1, 0}},           // edge bc
-        {{-3, 1, -2}, {0, 1, 0}},         // edge ca
+        {{0.5, 0.5, 3}, {0.5, 0.5, 0}}, // face
+        {{-1, -1, 0}, {0, 0, 0}},       // corner a
+        {{3, -1, 1}, {2, 0, 0}},        // corner b
+        {{1, -5, 0}, {1, 0, 0}},        // edge ab
+        {{2, 2, 0}, {1, 1, 0}},         // edge bc
+        {{-3, 1, -2}, {0, 1, 0}},       // edge ca
     };
     for (const Case& k : cases) {
         double q[3], w[3];
         mh::closestPointOnTriangle(k.p, a, b, c, q, w);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(q[i], k.q[i], 1e-12) << k.p[0] << "," << k.p[1] << "," << k.p[2];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(q[i], k.q[i], 1e-12) << k.p[0] << "," << k.p[1] << "," << k.p[2];
         EXPECT_NEAR(w[0] + w[1] + w[2], 1.0, 1e-12);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(w[0] * a[i] + w[1] * b[i] + w[2] * c[i], q[i], 1e-12);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(w[0] * a[i] + w[1] * b[i] + w[2] * c[i], q[i], 1e-12);
     }
 }
 
@@ -53,7 +57,8 @@ TEST(GeomClosestPoint, HierarchyMatchesExhaustiveSearch) {
     std::vector<int> soupTris;
     for (int t = 0; t < 400; ++t) {
         for (int c = 0; c < 3; ++c)
-            for (int a = 0; a < 3; ++a) soupPts.push_back(c == 2 && t % 17 == 0 ? soupPts[soupPts.size() - 3] : 2 * U(rng));
+            for (int a = 0; a < 3; ++a)
+                soupPts.push_back(c == 2 && t % 17 == 0 ? soupPts[soupPts.size() - 3] : 2 * U(rng));
         soupTris.insert(soupTris.end(), {3 * t, 3 * t + 1, 3 * t + 2});
     }
     struct Set {
@@ -73,7 +78,8 @@ TEST(GeomClosestPoint, HierarchyMatchesExhaustiveSearch) {
             // The reported point lies on the reported triangle at the reported barycentric coordinates.
             const int t = hit.triangle;
             for (int a = 0; a < 3; ++a) {
-                const double r = hit.bary[0] * s.pts[3 * s.tris[3 * t] + a] + hit.bary[1] * s.pts[3 * s.tris[3 * t + 1] + a] +
+                const double r = hit.bary[0] * s.pts[3 * s.tris[3 * t] + a] +
+                                 hit.bary[1] * s.pts[3 * s.tris[3 * t + 1] + a] +
                                  hit.bary[2] * s.pts[3 * s.tris[3 * t + 2] + a];
                 ASSERT_NEAR(r, hit.point[a], 1e-9) << s.what;
             }

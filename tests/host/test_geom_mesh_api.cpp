@@ -27,7 +27,8 @@ namespace {
 
 std::vector<int> ints(const MIntArray& a) {
     std::vector<int> r;
-    for (unsigned i = 0; i < a.length(); ++i) r.push_back(a[i]);
+    for (unsigned i = 0; i < a.length(); ++i)
+        r.push_back(a[i]);
     return r;
 }
 
@@ -40,10 +41,13 @@ MObject twoQuadsData() {
     MObject data = dataFn.create();
     MFloatPointArray pts;
     for (float y : {0.0f, 1.0f})
-        for (float x : {0.0f, 1.0f, 2.0f}) pts.append(MFloatPoint(x, y, 0));
+        for (float x : {0.0f, 1.0f, 2.0f})
+            pts.append(MFloatPoint(x, y, 0));
     MIntArray counts, connects;
-    for (int c : {4, 4}) counts.append(c);
-    for (int v : {0, 1, 4, 3, 1, 2, 5, 4}) connects.append(v);
+    for (int c : {4, 4})
+        counts.append(c);
+    for (int v : {0, 1, 4, 3, 1, 2, 5, 4})
+        connects.append(v);
     MFloatArray u, v;
     for (unsigned i = 0; i < pts.length(); ++i) {
         u.append(pts[i].x * 0.5f);
@@ -62,7 +66,7 @@ protected:
     void SetUp() override { mh::Scene::get().reset(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MeshApi, QueriesOnMeshData) {
     MObject data = twoQuadsData();
@@ -114,9 +118,11 @@ TEST_F(MeshApi, QueriesOnMeshData) {
     MObject other = dataFn.create();
     MIntArray counts, connects;
     counts.append(3);
-    for (int k : {0, 1, 9}) connects.append(k);
+    for (int k : {0, 1, 9})
+        connects.append(k);
     MFloatPointArray three;
-    for (int k = 0; k < 3; ++k) three.append(MFloatPoint(float(k), 0, 0));
+    for (int k = 0; k < 3; ++k)
+        three.append(MFloatPoint(float(k), 0, 0));
     fn.create(3, 1, three, counts, connects, other, &s);
     EXPECT_FALSE(s);
 }
@@ -126,7 +132,8 @@ TEST_F(MeshApi, Iterators) {
     MItMeshPolygon it(data);
     EXPECT_EQ(it.count(), 2u);
     std::vector<int> seen;
-    for (; !it.isDone(); it.next()) seen.push_back(int(it.index()));
+    for (; !it.isDone(); it.next())
+        seen.push_back(int(it.index()));
     EXPECT_EQ(seen, (std::vector<int>{0, 1}));
     it.reset();
     int prev;
@@ -140,7 +147,7 @@ TEST_F(MeshApi, Iterators) {
     EXPECT_EQ(tv.length(), 6u);
     MIntArray around;
     ASSERT_TRUE(it.getConnectedVertices(around));
-    EXPECT_EQ(ints(around), (std::vector<int>{0, 3}));  // one edge away from face 1, not on it
+    EXPECT_EQ(ints(around), (std::vector<int>{0, 3})); // one edge away from face 1, not on it
     MIntArray own;
     it.getVertices(own);
     EXPECT_EQ(ints(own), (std::vector<int>{1, 2, 5, 4}));
@@ -172,10 +179,12 @@ TEST_F(MeshApi, ShapeNodeSpacesAndConnections) {
     MObject xf = xfFn.create();
     xfFn.setTranslation(MVector(10, 0, 0), MSpace::kTransform);
     MFloatPointArray pts;
-    for (int k = 0; k < 3; ++k) pts.append(MFloatPoint(float(k == 1), float(k == 2), 0));
+    for (int k = 0; k < 3; ++k)
+        pts.append(MFloatPoint(float(k == 1), float(k == 2), 0));
     MIntArray counts, connects;
     counts.append(3);
-    for (int k : {0, 1, 2}) connects.append(k);
+    for (int k : {0, 1, 2})
+        connects.append(k);
     MFnMesh fn;
     MStatus s;
     MObject shape = fn.create(3, 1, pts, counts, connects, xf, &s);
@@ -224,7 +233,8 @@ TEST_F(MeshApi, IntersectorMatchesExhaustiveSearch) {
     // A bumpy plane placed by a rotation, scale and translation; queries in that placed space, results in object
     // space, checked against an exhaustive search over the object-space triangles.
     mh::MeshGeometry g = mh::makePolyPlane(4, 3, 12, 9);
-    for (int v = 0; v < g.numVertices(); ++v) g.points[3 * v + 1] = std::sin(2.0f * g.points[3 * v]) * 0.3f;
+    for (int v = 0; v < g.numVertices(); ++v)
+        g.points[3 * v + 1] = std::sin(2.0f * g.points[3 * v]) * 0.3f;
     g.pointsChanged();
     mh::NodePtr shape = mh::createMeshObject("bumpy", g);
     MObject meshObj = mh::toMObject(shape);
@@ -247,7 +257,8 @@ TEST_F(MeshApi, IntersectorMatchesExhaustiveSearch) {
             double c[3], b[3];
             mh::closestPointOnTriangle(p, &pts[3 * g.topo->triVerts[3 * t]], &pts[3 * g.topo->triVerts[3 * t + 1]],
                                        &pts[3 * g.topo->triVerts[3 * t + 2]], c, b);
-            best = std::min(best, (c[0] - p[0]) * (c[0] - p[0]) + (c[1] - p[1]) * (c[1] - p[1]) + (c[2] - p[2]) * (c[2] - p[2]));
+            best = std::min(best, (c[0] - p[0]) * (c[0] - p[0]) + (c[1] - p[1]) * (c[1] - p[1]) +
+                                      (c[2] - p[2]) * (c[2] - p[2]));
         }
         const MFloatPoint& r = hit.getPoint();
         const double d2 = (r.x - p[0]) * (r.x - p[0]) + (r.y - p[1]) * (r.y - p[1]) + (r.z - p[2]) * (r.z - p[2]);
@@ -297,11 +308,12 @@ MThreadRetVal openIterator(void* d) {
 }
 
 void openEverywhere(void* data, MThreadRootTask* root) {
-    for (OpenTask& t : *static_cast<std::vector<OpenTask>*>(data)) MThreadPool::createTask(openIterator, &t, root);
+    for (OpenTask& t : *static_cast<std::vector<OpenTask>*>(data))
+        MThreadPool::createTask(openIterator, &t, root);
     MThreadPool::executeAndJoin(root);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MeshApi, IteratorsOpenFromPoolTasksOnAMeshThatNeedsEvaluation) {
     // The shape is fed by another mesh whose geometry just changed, so the first task to open it evaluates it.
@@ -313,7 +325,8 @@ TEST_F(MeshApi, IteratorsOpenFromPoolTasksOnAMeshThatNeedsEvaluation) {
     for (int rep = 0; rep < 20; ++rep) {
         mh::setMeshStoredGeometry(src, mh::makePolyPlane(1, 1, 3 + rep % 2, 3));
         std::vector<OpenTask> tasks(16);
-        for (OpenTask& t : tasks) t.mesh = mh::toMObject(dst);
+        for (OpenTask& t : tasks)
+            t.mesh = mh::toMObject(dst);
         ASSERT_TRUE(MThreadPool::newParallelRegion(openEverywhere, &tasks));
         const int faces = (3 + rep % 2) * 3;
         for (const OpenTask& t : tasks) {

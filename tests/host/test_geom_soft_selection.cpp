@@ -31,7 +31,8 @@ protected:
     void select(MFn::Type type, std::initializer_list<int> ids) {
         MFnSingleIndexedComponent fn;
         MObject comp = fn.create(type);
-        for (int i : ids) fn.addElement(i);
+        for (int i : ids)
+            fn.addElement(i);
         MSelectionList list;
         list.add(path_, comp);
         ASSERT_TRUE(MGlobal::setActiveSelectionList(list));
@@ -41,13 +42,16 @@ protected:
     static std::map<int, float> weights(const MSelectionList& list, bool* hadWeights = nullptr) {
         std::map<int, float> out;
         EXPECT_EQ(list.length(), 1u);
-        if (list.length() != 1) return out;
+        if (list.length() != 1)
+            return out;
         MDagPath p;
         MObject comp;
         list.getDagPath(0, p, comp);
         MFnSingleIndexedComponent fn(comp);
-        if (hadWeights) *hadWeights = fn.hasWeights();
-        for (int k = 0; k < fn.elementCount(); ++k) out[fn.element(k)] = fn.hasWeights() ? fn.weight(k).influence() : 1.0f;
+        if (hadWeights)
+            *hadWeights = fn.hasWeights();
+        for (int k = 0; k < fn.elementCount(); ++k)
+            out[fn.element(k)] = fn.hasWeights() ? fn.weight(k).influence() : 1.0f;
         return out;
     }
 
@@ -55,7 +59,7 @@ protected:
     MDagPath path_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SoftSelection, FalloffAroundSelectedVertexAndFaceCorners) {
     select(MFn::kMeshVertComponent, {12});
@@ -80,8 +84,10 @@ TEST_F(SoftSelection, FalloffAroundSelectedVertexAndFaceCorners) {
     EXPECT_TRUE(hadWeights);
     ASSERT_EQ(w.size(), 9u);
     EXPECT_FLOAT_EQ(w[12], 1.0f);
-    for (int v : {7, 11, 13, 17}) EXPECT_NEAR(w[v], 0.5f, 1e-6) << v;
-    for (int v : {6, 8, 16, 18}) EXPECT_NEAR(w[v], 0.2071068f, 1e-5) << v;
+    for (int v : {7, 11, 13, 17})
+        EXPECT_NEAR(w[v], 0.5f, 1e-6) << v;
+    for (int v : {6, 8, 16, 18})
+        EXPECT_NEAR(w[v], 0.2071068f, 1e-5) << v;
 
     // A selected face counts as its four corners, each with weight 1.
     select(MFn::kMeshPolygonComponent, {0});
@@ -99,7 +105,7 @@ TEST_F(SoftSelection, FalloffAroundSelectedVertexAndFaceCorners) {
 TEST_F(SoftSelection, SymmetryMirrorsTheSelectionAcrossTheAxis) {
     mh::softSelectSettings().symmetry = true;
     mh::softSelectSettings().symmetryAxis = 0;
-    select(MFn::kMeshVertComponent, {11, 5});  // x = -1 and x = -2
+    select(MFn::kMeshVertComponent, {11, 5}); // x = -1 and x = -2
     MRichSelection rich;
     MSelectionList sym;
     ASSERT_TRUE(MGlobal::getRichSelection(rich));
@@ -108,7 +114,7 @@ TEST_F(SoftSelection, SymmetryMirrorsTheSelectionAcrossTheAxis) {
     // With soft selection the mirrored side carries the falloff too.
     mh::softSelectSettings().enabled = true;
     mh::softSelectSettings().distance = 1.5;
-    select(MFn::kMeshVertComponent, {10});  // x = -2, z = 0: mirrored onto 14
+    select(MFn::kMeshVertComponent, {10}); // x = -2, z = 0: mirrored onto 14
     ASSERT_TRUE(MGlobal::getRichSelection(rich));
     rich.getSymmetry(sym);
     std::map<int, float> w = weights(sym);

@@ -24,7 +24,7 @@ mh::MeshGeometry twoQuads() {
 
 std::vector<int> vec(const std::vector<int>& v, int from, int n) { return {v.begin() + from, v.begin() + from + n}; }
 
-}  // namespace
+} // namespace
 
 TEST(GeomTopology, TrianglesEdgesAndAdjacencyOfTwoQuads) {
     mh::MeshGeometry g = twoQuads();
@@ -108,7 +108,8 @@ void expectClosedAndOutward(const mh::MeshGeometry& g, const char* what) {
     const mh::MeshTopology& t = *g.topo;
     std::map<std::pair<int, int>, int> directed;
     for (int f = 0; f < t.numFaces(); ++f)
-        for (int i = 0; i < t.counts[f]; ++i) ++directed[{t.faceVerts(f)[i], t.faceVerts(f)[(i + 1) % t.counts[f]]}];
+        for (int i = 0; i < t.counts[f]; ++i)
+            ++directed[{t.faceVerts(f)[i], t.faceVerts(f)[(i + 1) % t.counts[f]]}];
     for (const auto& [e, n] : directed) {
         EXPECT_EQ(n, 1) << what << " edge " << e.first << "-" << e.second;
         EXPECT_EQ(directed.count({e.second, e.first}), 1u) << what << " open edge " << e.first << "-" << e.second;
@@ -121,12 +122,13 @@ void expectClosedAndOutward(const mh::MeshGeometry& g, const char* what) {
         const float* b = &g.points[3 * t.triVerts[3 * k + 1]];
         const float* c = &g.points[3 * t.triVerts[3 * k + 2]];
         vol += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+                a[2] * (b[0] * c[1] - b[1] * c[0])) /
+               6.0;
     }
     EXPECT_GT(vol, 0) << what;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GeomPrimitives, PlaneFollowsTheGridLayout) {
     mh::MeshGeometry g = mh::makePolyPlane(4, 2, 4, 2);

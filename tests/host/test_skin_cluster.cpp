@@ -48,7 +48,8 @@ protected:
     static MObject vertices(std::initializer_list<int> ids) {
         MFnSingleIndexedComponent fn;
         MObject c = fn.create(MFn::kMeshVertComponent);
-        for (int v : ids) fn.addElement(v);
+        for (int v : ids)
+            fn.addElement(v);
         return c;
     }
 
@@ -71,7 +72,7 @@ void expectNear(const MPoint& a, const MPoint& b, const char* what) {
     EXPECT_NEAR(a.z, b.z, 1e-5) << what;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(SkinClusterTest, BindBuildsTheDeformerNetwork) {
     mh::NodePtr j0 = joint("j0", -1, 0, 0), j1 = joint("j1", 1, 0, 0);
@@ -107,7 +108,8 @@ TEST_F(SkinClusterTest, BindBuildsTheDeformerNetwork) {
     ASSERT_TRUE(fn.getWeights(pathOf(b.shape), MObject(), w, count));
     ASSERT_EQ(count, 2u);
     const double expected[] = {0, 1, 0, 1, 1, 0};
-    for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(w[i], expected[i]) << i;
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(w[i], expected[i]) << i;
     // Bound at rest, the shape is where it was.
     expectNear(deformed(b.shape, 1), MPoint(2, 0, 0), "rest pose");
 
@@ -131,7 +133,8 @@ TEST_F(SkinClusterTest, DeformsAKnownPoseLinearDualQuaternionAndBlended) {
     infl.append(0);
     infl.append(1);
     MDoubleArray values;
-    for (double v : {0.5, 0.5, 1.0, 0.0, 0.0, 1.0}) values.append(v);
+    for (double v : {0.5, 0.5, 1.0, 0.0, 0.0, 1.0})
+        values.append(v);
     ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0, 1, 2}), infl, values, false));
     MFnTransform(mh::toMObject(j1)).setRotation(MEulerRotation(0, 0, kHalfPi));
 
@@ -143,9 +146,9 @@ TEST_F(SkinClusterTest, DeformsAKnownPoseLinearDualQuaternionAndBlended) {
         int method;
         MPoint v0;
     } cases[] = {
-        {0, MPoint(0.5, 0.5, 0)},                                  // linear cuts the corner
-        {1, MPoint(h, h, 0)},                                      // dual quaternion keeps the radius
-        {2, MPoint(0.75 * 0.5 + 0.25 * h, 0.75 * 0.5 + 0.25 * h, 0)},  // blended by blendWeights[0] = 0.25
+        {0, MPoint(0.5, 0.5, 0)},                                     // linear cuts the corner
+        {1, MPoint(h, h, 0)},                                         // dual quaternion keeps the radius
+        {2, MPoint(0.75 * 0.5 + 0.25 * h, 0.75 * 0.5 + 0.25 * h, 0)}, // blended by blendWeights[0] = 0.25
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(node.findPlug("skinningMethod").setInt(c.method));

@@ -43,7 +43,7 @@ std::vector<float> run(const Pose& p, mh::SkinMethod method) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SkinMath, LinearDualQuaternionAndBlendedOfAHalfWeightedRotation) {
     // Influence 0 stays put, influence 1 turns 90 degrees about z. Vertex 0 at (1, 0, 0) is shared half and half,
@@ -69,7 +69,8 @@ TEST(SkinMath, LinearDualQuaternionAndBlendedOfAHalfWeightedRotation) {
     };
     for (const Case& c : cases) {
         std::vector<float> out = run(p, c.method);
-        for (int i = 0; i < 9; ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-6) << int(c.method) << " coordinate " << i;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(out[i], c.expected[i], 1e-6) << int(c.method) << " coordinate " << i;
     }
 }
 
@@ -89,7 +90,8 @@ TEST(SkinMath, DualQuaternionBlendsTranslationAndTakesTheShortArc) {
     Pose s;
     mh::Mat4d m = rotZ(90, 1, 0, 0);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) m.m[r][c] *= 2;
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] *= 2;
     s.matrices = {m};
     s.points = {1, 0, 0};
     s.offsets = {0, 1};

@@ -88,7 +88,8 @@ TEST_F(ScriptCallbacks, EngineEventsReachTheScriptsOnlyWhileInstalled) {
 TEST_F(ScriptCallbacks, StylusIntensityIsReadFromTheScripts) {
     for (double value : {0.35, 1.0, 0.0}) {
         mh::PythonLog::get().lines.clear();
-        ASSERT_TRUE(MGlobal::executeCommand(MString("stylusIntensity -value ") + MString(std::to_string(value).c_str())));
+        ASSERT_TRUE(
+            MGlobal::executeCommand(MString("stylusIntensity -value ") + MString(std::to_string(value).c_str())));
         EXPECT_FLOAT_EQ(stylusIntensity(), static_cast<float>(value));
         EXPECT_EQ(lines(), std::vector<std::string>{kPrefix + "getStylusIntensity()"});
     }

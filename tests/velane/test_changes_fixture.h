@@ -143,8 +143,8 @@ struct LayerState {
     std::vector<float> dq;
 
     bool operator==(const LayerState& o) const {
-        return json == o.json && weights == o.weights && hasMask == o.hasMask && mask == o.mask &&
-               hasDq == o.hasDq && dq == o.dq;
+        return json == o.json && weights == o.weights && hasMask == o.hasMask && mask == o.mask && hasDq == o.hasDq &&
+               dq == o.dq;
     }
 };
 
@@ -279,7 +279,7 @@ struct TreeFixture {
 };
 
 struct DoneState {
-    ManagerState state;   // after the first run
+    ManagerState state; // after the first run
     mh::CommandResult result;
 };
 

@@ -38,8 +38,9 @@ void registerStandInDataNode() {
         if (scene.findType(MTypeId(kLayerDataNodeTypeId)))
             return true;
         return static_cast<bool>(scene.registerPluginNode(
-            "vln2SkinLayerData", MTypeId(kLayerDataNodeTypeId), [] { return static_cast<MPxNode*>(new StandInDataNode); },
-            &StandInDataNode::initialize, MFn::kPluginDependNode, false, false, "", "changeRecordTests"));
+            "vln2SkinLayerData", MTypeId(kLayerDataNodeTypeId),
+            [] { return static_cast<MPxNode*>(new StandInDataNode); }, &StandInDataNode::initialize,
+            MFn::kPluginDependNode, false, false, "", "changeRecordTests"));
     }();
     ASSERT_TRUE(done);
 }
@@ -113,7 +114,7 @@ TEST(SetLayerWeightsRecord, RefusesAnInfluenceTheSkinClusterDoesNotHave) {
     struct Case {
         MObject cluster;
         int32_t influence;
-        const char* message; // null: accepted
+        const char* message;   // null: accepted
         bool invalidParameter; // else the host's own failure code
     };
     const std::vector<Case> cases = {

@@ -35,7 +35,8 @@ TEST(ChangeRecords, ValueRecordsRestoreTheExactValues) {
          [](TreeFixture& f) {
              return std::make_unique<SetLayerWeights>(f.top, std::vector<double>{0.5, 0.5, 1.0, 0.0}, -2);
          }},
-        {"remove mask", [](TreeFixture& f) { return std::make_unique<SetLayerWeights>(f.inner, std::vector<double>{}, -2); }},
+        {"remove mask",
+         [](TreeFixture& f) { return std::make_unique<SetLayerWeights>(f.inner, std::vector<double>{}, -2); }},
         {"set dq",
          [](TreeFixture& f) {
              return std::make_unique<SetLayerWeights>(f.top, std::vector<double>{1.0, 0.0, 0.0, 0.5}, -3);
@@ -51,7 +52,8 @@ TEST(ChangeRecords, ValueRecordsRestoreTheExactValues) {
          [](TreeFixture& f) {
              return std::make_unique<CutCopyLayerWeights>(f.inner, std::vector<int32_t>{2, -2, 7}, true);
          }},
-        {"paste add", [](TreeFixture& f) { return std::make_unique<PasteLayerWeights>(f.top, velane::PasteMode::Add); }},
+        {"paste add",
+         [](TreeFixture& f) { return std::make_unique<PasteLayerWeights>(f.top, velane::PasteMode::Add); }},
         {"paste replace",
          [](TreeFixture& f) { return std::make_unique<PasteLayerWeights>(f.inner, velane::PasteMode::Replace); }},
     };
@@ -59,7 +61,8 @@ TEST(ChangeRecords, ValueRecordsRestoreTheExactValues) {
         SCOPED_TRACE(c.name);
         TreeFixture f;
         // Something on the clipboard for the paste cases: bottom's influence 0 and top's dq.
-        f.manager->clipboard = {{0, {1.0f, 0.5f, 0.0f, 0.0f}}, {-3, {0.0f, 0.25f, 0.5f, 1.0f}}, {-2, {1.0f, 0.0f, 0.0f, 1.0f}}};
+        f.manager->clipboard = {
+            {0, {1.0f, 0.5f, 0.0f, 0.0f}}, {-3, {0.0f, 0.25f, 0.5f, 1.0f}}, {-2, {1.0f, 0.0f, 0.0f, 1.0f}}};
         auto record = c.make(f);
         f.prepare(*record);
         expectDoUndoRedo(*f.manager, *record);

@@ -53,10 +53,8 @@ TEST_F(DataNodeBinding, AttributesAreCreatedInOrderWithTheirFlags) {
         int storable, connectable, writable, internal;
     };
     const std::vector<Expected> expected = {
-        {"layerData", "ld", 1, 0, -1, 1},
-        {"influenceMappingOptions", "imo", 1, 0, -1, -1},
-        {"skinCluster", "sc", -1, 1, -1, -1},
-        {"mirrorMesh", "mm", 0, 1, 1, -1},
+        {"layerData", "ld", 1, 0, -1, 1},           {"influenceMappingOptions", "imo", 1, 0, -1, -1},
+        {"skinCluster", "sc", -1, 1, -1, -1},       {"mirrorMesh", "mm", 0, 1, 1, -1},
         {"fakeOutput", "fakeOutput", 0, -1, 0, -1},
     };
     // Our attributes follow the base node's, in creation order.
@@ -134,8 +132,7 @@ TEST_F(DataNodeBinding, TheFirstDataNodeOnTheMessagePlugWins) {
     EXPECT_FALSE(userNode(second)->ownedManager().skinCluster);
 
     // With the first one gone, the second one takes over.
-    datanodetest::disconnect(skintest::plugOf(skin.cluster, "message"),
-                             MPlug(first, vlSkinLayerDataNode::skinCluster));
+    datanodetest::disconnect(skintest::plugOf(skin.cluster, "message"), MPlug(first, vlSkinLayerDataNode::skinCluster));
     EXPECT_EQ(managerFor(skin.shape), &userNode(second)->ownedManager());
 }
 
@@ -147,8 +144,7 @@ TEST_F(DataNodeBinding, ANodeWithoutItsSkinClusterFailsUnlessAlreadyBound) {
     MObject bound = attachDataNode(skin, "VelaneData_bound");
     SkinLayerManager& manager = userNode(bound)->manager();
     ASSERT_TRUE(manager.skinCluster);
-    datanodetest::disconnect(skintest::plugOf(skin.cluster, "message"),
-                             MPlug(bound, vlSkinLayerDataNode::skinCluster));
+    datanodetest::disconnect(skintest::plugOf(skin.cluster, "message"), MPlug(bound, vlSkinLayerDataNode::skinCluster));
     EXPECT_EQ(bindingError(*userNode(bound)), "");
     EXPECT_EQ(&userNode(bound)->manager(), &manager);
     EXPECT_EQ(manager.vertexCount, 4u);

@@ -25,8 +25,8 @@ namespace datanodetest {
 
 inline MStatus initializeTestPlugin(MObject object) {
     MFnPlugin plugin(object, "Velane tests", "1.0", "Any");
-    MStatus status = plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator,
-                                         MPxData::kData);
+    MStatus status =
+        plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);
     if (!status)
         return status;
     return plugin.registerNode(vlSkinLayerDataNode::typeName, vlSkinLayerDataNode::id, vlSkinLayerDataNode::creator,
@@ -44,8 +44,8 @@ inline MStatus uninitializeTestPlugin(MObject object) {
 // Loads the test plug-in once per process.
 inline void loadTestPlugin() {
     std::string error;
-    ASSERT_TRUE(mh::PluginManager::get().loadLinked("velaneDataNodeTest", initializeTestPlugin,
-                                                    uninitializeTestPlugin, error))
+    ASSERT_TRUE(
+        mh::PluginManager::get().loadLinked("velaneDataNodeTest", initializeTestPlugin, uninitializeTestPlugin, error))
         << error;
 }
 

@@ -215,10 +215,8 @@ TEST_F(DataNodeStorage, AChangedMirrorMeshDropsTheCachedMirrorMapping) {
     EXPECT_TRUE(mappingSurvivesRead()); // nothing changed yet
 
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"connect a mirror mesh",
-         [&] { skintest::connect(skintest::plugOf(first, "outMesh"), mirrorMesh); }},
-        {"move a vertex of the mirror mesh",
-         [&] { ASSERT_TRUE(MFnMesh(first).setPoint(0, MPoint(-1.5, 0.0, 1.0))); }},
+        {"connect a mirror mesh", [&] { skintest::connect(skintest::plugOf(first, "outMesh"), mirrorMesh); }},
+        {"move a vertex of the mirror mesh", [&] { ASSERT_TRUE(MFnMesh(first).setPoint(0, MPoint(-1.5, 0.0, 1.0))); }},
         {"reconnect to another mesh",
          [&] {
              datanodetest::disconnect(skintest::plugOf(first, "outMesh"), mirrorMesh);

@@ -78,8 +78,8 @@ protected:
 
     State state() {
         State s;
-        s.layers = ok("vln2Layers -q -ll pl") + " current " + ok("vln2Layers -q -cl pl") +
-                   " limit " + ok("vln2Layers -q -il pl");
+        s.layers = ok("vln2Layers -q -ll pl") + " current " + ok("vln2Layers -q -cl pl") + " limit " +
+                   ok("vln2Layers -q -il pl");
         for (int id = 1; id < 40; ++id) {
             if (s.layers.find("\"id\":" + std::to_string(id) + ",") == std::string::npos)
                 continue;
@@ -227,8 +227,7 @@ TEST_F(LayersCmd, CopyLeavesNoUndoEntryAndCutRestoresOnUndo) {
         EXPECT_FALSE(r.ok) << args;
     }
     EXPECT_NE(mel("vln2Layers -id 1 -cpb copy pl").error.find("no targets"), std::string::npos);
-    EXPECT_NE(mel("vln2Layers -id 1 -cpb move -pt 0 pl").error.find("invalid clipboard operation"),
-              std::string::npos);
+    EXPECT_NE(mel("vln2Layers -id 1 -cpb move -pt 0 pl").error.find("invalid clipboard operation"), std::string::npos);
 }
 
 TEST_F(LayersCmd, SuspendedUpdatesWriteTheSkinClusterOnceAtTheEnd) {
@@ -255,8 +254,8 @@ TEST_F(LayersCmd, SuspendedUpdatesWriteTheSkinClusterOnceAtTheEnd) {
 }
 
 TEST_F(LayersCmd, Queries) {
-    ok("vln2Layers -add -n group pl");         // 2
-    ok("vln2Layers -add -n child -p 2 pl");    // 3
+    ok("vln2Layers -add -n group pl");      // 2
+    ok("vln2Layers -add -n child -p 2 pl"); // 3
     ok("vln2Layers -cmm -ma Y -vtm uvSpace -mw 0.25 -im \"0,2,2,0,1\" pl");
     struct Case {
         std::string args;

@@ -36,7 +36,6 @@ std::vector<std::string> labels() {
     return out;
 }
 
-
 // The command answers (with its own error: nothing is selected) only while it is registered.
 bool commandRegistered() {
     hc::mel("select -cl");

@@ -200,9 +200,8 @@ TEST_F(SkinClusterAccess, ReadingWeightsFillsTheLayerAndWarnsOnceAboutEachBadInd
     EXPECT_FLOAT_EQ(layer->dq[3], 0.0f);
 
     EXPECT_EQ(skintest::warnings(),
-              (std::vector<std::string>{
-                  "Velane: weight values were found for vertex 120 but mesh only has 9 vertices",
-                  "Velane: weight values were found for invalid influence index 7"}));
+              (std::vector<std::string>{"Velane: weight values were found for vertex 120 but mesh only has 9 vertices",
+                                        "Velane: weight values were found for invalid influence index 7"}));
     EXPECT_TRUE(layer->dirty);
     EXPECT_EQ(manager.updateTracker.dirty.count(), 9u);
     EXPECT_EQ(manager.updateTracker.dirty.flags, static_cast<uint32_t>(kChangeAll));

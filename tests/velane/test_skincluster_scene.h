@@ -33,13 +33,9 @@ struct SkinnedMesh {
     int vertexCount = 0;
 };
 
-inline MPlug plugOf(const MObject& node, const char* name) {
-    return MFnDependencyNode(node).findPlug(name, true);
-}
+inline MPlug plugOf(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, true); }
 
-inline MObject attrOf(const MObject& node, const char* name) {
-    return MFnDependencyNode(node).attribute(name);
-}
+inline MObject attrOf(const MObject& node, const char* name) { return MFnDependencyNode(node).attribute(name); }
 
 inline void connect(const MPlug& src, const MPlug& dst) {
     MDGModifier mod;

@@ -19,9 +19,9 @@ struct LayerSpec {
     double opacity = 1.0;
     std::vector<double> mask;
     std::vector<double> dq;
-    int32_t rows = 0;  // written for leaf layers; groups write 0
+    int32_t rows = 0; // written for leaf layers; groups write 0
     std::vector<std::pair<int32_t, std::vector<double>>> columns;
-    std::array<uint8_t, 3> effects{0, 0, 0};  // mirrorWeights, mirrorMask, mirrorDq
+    std::array<uint8_t, 3> effects{0, 0, 0}; // mirrorWeights, mirrorMask, mirrorDq
     std::vector<LayerSpec> children;
 };
 
@@ -43,13 +43,15 @@ public:
 
     StreamBuilder& i32(int32_t v) {
         uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
         return *this;
     }
     StreamBuilder& f64(double d) {
         uint64_t u;
         std::memcpy(&u, &d, 8);
-        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
         return *this;
     }
     StreamBuilder& u8(uint8_t v) {
@@ -63,7 +65,8 @@ public:
     }
     StreamBuilder& doubles(const std::vector<double>& values) {
         i32(static_cast<int32_t>(values.size()));
-        for (double d : values) f64(d);
+        for (double d : values)
+            f64(d);
         return *this;
     }
 
@@ -73,27 +76,33 @@ public:
             i32(spec.rows).i32(static_cast<int32_t>(spec.columns.size()));
             for (const auto& [influence, values] : spec.columns) {
                 i32(influence);
-                for (double d : values) f64(d);
+                for (double d : values)
+                    f64(d);
             }
         } else {
             i32(0).i32(0);
         }
         if (version >= 11)
-            for (uint8_t e : spec.effects) u8(e);
+            for (uint8_t e : spec.effects)
+                u8(e);
         i32(static_cast<int32_t>(spec.children.size()));
-        for (const LayerSpec& child : spec.children) layer(version, child);
+        for (const LayerSpec& child : spec.children)
+            layer(version, child);
     }
 
     void stack(int version, const StackSpec& spec) {
         i32(spec.vertexCount).i32(static_cast<int32_t>(spec.layers.size()));
-        for (const LayerSpec& l : spec.layers) layer(version, l);
+        for (const LayerSpec& l : spec.layers)
+            layer(version, l);
         i32(static_cast<int32_t>(spec.mirrorInfluenceMap.size()));
-        for (const auto& [a, b] : spec.mirrorInfluenceMap) i32(a).i32(b);
+        for (const auto& [a, b] : spec.mirrorInfluenceMap)
+            i32(a).i32(b);
         i32(spec.influenceLimit).f64(spec.pruneThreshold);
         if (version >= 12) {
             f64(spec.mirrorWidth).str(spec.axis).str(spec.transferMode);
             i32(static_cast<int32_t>(spec.influencesMapping.size()));
-            for (const auto& [a, b] : spec.influencesMapping) i32(a).i32(b);
+            for (const auto& [a, b] : spec.influencesMapping)
+                i32(a).i32(b);
         }
     }
 };
@@ -108,10 +117,11 @@ inline std::vector<char> rawStream(int version, const StackSpec& spec) {
 // The payload as stored for `version`: compressed from 14 on.
 inline std::vector<char> payload(int version, const StackSpec& spec) {
     std::vector<char> raw = rawStream(version, spec);
-    if (version < 14) return raw;
+    if (version < 14)
+        return raw;
     std::string out;
     snappy::Compress(raw.data(), raw.size(), &out);
     return std::vector<char>(out.begin(), out.end());
 }
 
-}  // namespace storagetest
+} // namespace storagetest

@@ -18,17 +18,24 @@ std::string decode(const std::string& text) {
 
 Bytes patternBytes(std::size_t n) {
     Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 37 + i / 256) & 0xFF);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<char>((i * 37 + i / 256) & 0xFF);
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(StorageBase64, KnownVectorsEncodeAndDecode) {
     // RFC 4648 section 10, plus bytes that use the last two alphabet characters.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff\xbf", "+/+/"},
     };
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(base64Encode(plain.data(), plain.size()), encoded) << plain;
@@ -37,10 +44,10 @@ TEST(StorageBase64, KnownVectorsEncodeAndDecode) {
 }
 
 TEST(StorageBase64, DecodingStopsAtPaddingOrForeignCharacter) {
-    EXPECT_EQ(decode("Zm8=Zm9v"), "fo");   // the first "=" ends the string
+    EXPECT_EQ(decode("Zm8=Zm9v"), "fo");    // the first "=" ends the string
     EXPECT_EQ(decode("Zm9v\nYmFy"), "foo"); // so does a character outside the alphabet
     EXPECT_EQ(decode("Zm9v-Ym"), "foo");
-    EXPECT_EQ(decode("Zm9vY"), "foo");      // a lone trailing character carries no whole byte
+    EXPECT_EQ(decode("Zm9vY"), "foo"); // a lone trailing character carries no whole byte
 }
 
 TEST(StorageAsciiContainer, PayloadIsCutIntoChunksOf1024Bytes) {
@@ -56,7 +63,7 @@ TEST(StorageAsciiContainer, PayloadIsCutIntoChunksOf1024Bytes) {
     EXPECT_EQ(first.size(), 1368u);
     EXPECT_EQ(first.substr(1366), "==");
     EXPECT_EQ(last.size(), 604u);
-    EXPECT_EQ(last.substr(600), "Ezg=");  // checked with Python's base64 module
+    EXPECT_EQ(last.substr(600), "Ezg="); // checked with Python's base64 module
 }
 
 TEST(StorageAsciiContainer, ChunkBoundaries) {
@@ -68,7 +75,8 @@ TEST(StorageAsciiContainer, ChunkBoundaries) {
         EXPECT_EQ(body.rfind(std::to_string(size) + " {\n\"", 0), 0u) << size;
         EXPECT_EQ(body.back(), '}') << size;
         std::size_t quotes = 0;
-        for (char c : body) quotes += c == '"';
+        for (char c : body)
+            quotes += c == '"';
         EXPECT_EQ(quotes, 2 * strings) << size;
     }
 }

@@ -25,7 +25,8 @@ namespace {
 std::vector<std::string> errorsShown() {
     std::vector<std::string> out;
     for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
-        if (m.kind == mh::DisplayedMessage::Error) out.push_back(m.text);
+        if (m.kind == mh::DisplayedMessage::Error)
+            out.push_back(m.text);
     return out;
 }
 
@@ -95,7 +96,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(StorageDataValue, IdentityOfTheDataType) {
     SkinLayerData data;
@@ -127,7 +128,7 @@ TEST_F(StorageDataValue, BinaryFormRoundTrip) {
     in.attach(&target);
     EXPECT_FALSE(in.isPending());
     EXPECT_EQ(layerdata::writeRawStream(target), layerdata::writeRawStream(source));
-    EXPECT_EQ(target.mirrorSettings.axis, 3);  // "undefined" survives the trip
+    EXPECT_EQ(target.mirrorSettings.axis, 3); // "undefined" survives the trip
     EXPECT_TRUE(errorsShown().empty());
 }
 
@@ -189,8 +190,8 @@ TEST_F(StorageDataValue, BrokenTextArgumentsFailQuietly) {
     // The stated length must match the decoded bytes.
     SkinLayerData wrongLength;
     unsigned int index = 0;
-    const MStatus status =
-        wrongLength.readASCII(parseText("14 " + std::to_string(payload.size() + 1) + body.substr(body.find(' '))), index);
+    const MStatus status = wrongLength.readASCII(
+        parseText("14 " + std::to_string(payload.size() + 1) + body.substr(body.find(' '))), index);
     EXPECT_EQ(status, MStatus::kInvalidParameter);
     EXPECT_EQ(std::string(status.errorString().asChar()), "Error decoding binary data");
     EXPECT_FALSE(wrongLength.isPending());
@@ -250,7 +251,7 @@ TEST_F(StorageDataValue, PendingBytesAreDecodedBeforeAWrite) {
 
 TEST_F(StorageDataValue, FailedDecodeIsShownOnceAndChangesNothing) {
     std::vector<char> payload = storagetest::payload(14, stack());
-    payload.resize(payload.size() / 2);  // the snappy block ends early
+    payload.resize(payload.size() / 2); // the snappy block ends early
     SkinLayerData data;
     ASSERT_TRUE(readBlock(data, binaryBlock(14, payload)));
 
@@ -272,7 +273,7 @@ TEST_F(StorageDataValue, FailedDecodeIsShownOnceAndChangesNothing) {
     // An inconsistent stream inside a sound snappy block names the fault.
     mh::Scene::get().clearMessages();
     storagetest::StreamBuilder bad;
-    bad.i32(2).i32(1).i32(500).i32(0);  // a name length beyond the data
+    bad.i32(2).i32(1).i32(500).i32(0); // a name length beyond the data
     std::string compressed;
     snappy::Compress(bad.bytes.data(), bad.bytes.size(), &compressed);
     SkinLayerData corrupt;

@@ -43,7 +43,7 @@ StackSpec sampleStack() {
     childB.name = "Child B";
     childB.enabled = 0;
     childB.opacity = 0.5;
-    childB.rows = 3;  // a leaf without columns still states its rows
+    childB.rows = 3; // a leaf without columns still states its rows
 
     LayerSpec group;
     group.name = "Group";
@@ -65,7 +65,8 @@ std::vector<const Layer*> depthFirst(const Layer& parent) {
     std::vector<const Layer*> out;
     for (const Layer* child : parent.children) {
         out.push_back(child);
-        for (const Layer* below : depthFirst(*child)) out.push_back(below);
+        for (const Layer* below : depthFirst(*child))
+            out.push_back(below);
     }
     return out;
 }
@@ -76,13 +77,14 @@ std::string load(int32_t version, const std::vector<char>& bytes, SkinLayerManag
 
 std::vector<float> column(const Layer& layer, int32_t influence) {
     std::vector<float> out;
-    for (uint32_t v = 0; v < layer.weights.rows; ++v) out.push_back(layer.weights.value(v, influence));
+    for (uint32_t v = 0; v < layer.weights.rows; ++v)
+        out.push_back(layer.weights.value(v, influence));
     return out;
 }
 
 std::vector<float> values(const FloatArray& a) { return std::vector<float>(a.data, a.data + a.count); }
 
-}  // namespace
+} // namespace
 
 TEST(StoragePayload, EveryReadableVersionLoadsItsFields) {
     for (int version : {10, 11, 12, 13, 14}) {
@@ -105,7 +107,7 @@ TEST(StoragePayload, EveryReadableVersionLoadsItsFields) {
         EXPECT_EQ(childA.parent, &group);
 
         EXPECT_TRUE(base.enabled);
-        EXPECT_FALSE(group.enabled);  // stored 2: only 1 means enabled
+        EXPECT_FALSE(group.enabled); // stored 2: only 1 means enabled
         EXPECT_FALSE(childB.enabled);
         EXPECT_EQ(base.opacity, 0.75f);
         EXPECT_EQ(childB.opacity, 0.5f);
@@ -177,14 +179,16 @@ TEST(StoragePayload, LargeStackIsTheSameStreamInEverySnappyBlock) {
     LayerSpec leaf;
     leaf.name = "Big";
     leaf.rows = static_cast<int32_t>(n);
-    for (uint32_t v = 0; v < n; ++v) leaf.mask.push_back((v % 5) * 0.25);
+    for (uint32_t v = 0; v < n; ++v)
+        leaf.mask.push_back((v % 5) * 0.25);
     for (int32_t influence : {2, 9, 4}) {
         std::vector<double> column;
-        for (uint32_t v = 0; v < n; ++v) column.push_back(((v * 7 + static_cast<uint32_t>(influence)) % 9) * 0.125);
+        for (uint32_t v = 0; v < n; ++v)
+            column.push_back(((v * 7 + static_cast<uint32_t>(influence)) % 9) * 0.125);
         leaf.columns.emplace_back(influence, column);
     }
     LayerSpec second = leaf;
-    second.name = std::string(70000, 'n');  // a header run longer than a piece
+    second.name = std::string(70000, 'n'); // a header run longer than a piece
     spec.layers = {leaf, second};
 
     SkinLayerManager manager;
@@ -209,7 +213,8 @@ TEST(StoragePayload, OnlyLeafColumnsWithAPositiveWeightAreSaved) {
         {7, {0.0f, 0.0f}}, {2, {-0.5f, 0.0f}}, {5, {0.0f, 0.25f}}, {3, {1.0f, 0.75f}}};
     for (const auto& [influence, vals] : columns) {
         const int32_t c = leaf->weights.ensureColumn(influence);
-        for (uint32_t v = 0; v < 2; ++v) leaf->weights.row(v)[c] = vals[v];
+        for (uint32_t v = 0; v < 2; ++v)
+            leaf->weights.row(v)[c] = vals[v];
     }
     // The group's matrix holds composed weights, which are never saved.
     group->weights.ensureColumn(3);
@@ -244,7 +249,8 @@ TEST(StoragePayload, LoadingRenumbersLayersAndAddsToWhatIsThere) {
     SkinLayerManager fresh;
     ASSERT_EQ(load(14, payload, fresh), "");
     std::vector<uint32_t> ids;
-    for (const Layer* l : depthFirst(*fresh.root)) ids.push_back(l->id);
+    for (const Layer* l : depthFirst(*fresh.root))
+        ids.push_back(l->id);
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4}));
 
     // A manager with layers of its own keeps them; the loaded ones follow.
@@ -257,7 +263,8 @@ TEST(StoragePayload, LoadingRenumbersLayersAndAddsToWhatIsThere) {
     ASSERT_EQ(busy.root->children.size(), 3u);
     EXPECT_EQ(busy.root->children[0], own);
     ids.clear();
-    for (const Layer* l : depthFirst(*busy.root)) ids.push_back(l->id);
+    for (const Layer* l : depthFirst(*busy.root))
+        ids.push_back(l->id);
     EXPECT_EQ(ids, (std::vector<uint32_t>{6, 7, 8, 9, 10}));
     ASSERT_EQ(busy.mirrorSettings.influencesMapping.size(), 3u);
     EXPECT_EQ(busy.mirrorSettings.influencesMapping[0].source, 8);
@@ -304,7 +311,7 @@ TEST(StoragePayload, RepeatedMirrorMapSourceKeepsTheLastValue) {
     StackSpec spec;
     spec.mirrorInfluenceMap = {{1, 2}, {3, 4}, {1, 5}};
     SkinLayerManager manager;
-    manager.mirrorSettings.mirrorInfluenceMap = {{9, 9}};  // replaced, not merged
+    manager.mirrorSettings.mirrorInfluenceMap = {{9, 9}}; // replaced, not merged
     ASSERT_EQ(load(12, storagetest::payload(12, spec), manager), "");
     EXPECT_EQ(manager.mirrorSettings.mirrorInfluenceMap, (std::map<int32_t, int32_t>{{1, 5}, {3, 4}}));
 }
@@ -338,7 +345,7 @@ struct Target {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-}  // namespace
+} // namespace
 
 TEST(StoragePayloadDamage, CorruptSnappyBlocks) {
     const std::vector<char> good = storagetest::payload(14, sampleStack());
@@ -346,7 +353,8 @@ TEST(StoragePayloadDamage, CorruptSnappyBlocks) {
     // Keep the length varint, make the first element a copy: there is nothing yet
     // to copy from.
     std::size_t tag = 0;
-    while (static_cast<unsigned char>(good[tag]) & 0x80) ++tag;
+    while (static_cast<unsigned char>(good[tag]) & 0x80)
+        ++tag;
     ++tag;
     badBody[tag] = static_cast<char>(0x05);
     const std::vector<std::pair<std::vector<char>, std::string>> cases = {
@@ -379,7 +387,8 @@ TEST(StoragePayloadDamage, EveryTruncationIsRefused) {
                 EXPECT_TRUE(startsWith(error, "Velane: ")) << error;
             }
             t.expectUnchanged();
-            if (::testing::Test::HasFailure()) return;
+            if (::testing::Test::HasFailure())
+                return;
         }
     }
 }
@@ -445,7 +454,8 @@ TEST(StoragePayloadDamage, ParserHandlesDeepNestingWithoutRecursion) {
     const int depth = 200000;
     storagetest::StreamBuilder b;
     b.i32(0).i32(1);
-    for (int i = 0; i < depth; ++i) b.str("n").i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(i + 1 < depth ? 1 : 0);
+    for (int i = 0; i < depth; ++i)
+        b.str("n").i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(i + 1 < depth ? 1 : 0);
     b.i32(0).i32(0).f64(0).f64(0.1).str("x").str("").i32(0);
     StoredStack stack;
     ASSERT_EQ(parseRawStream(13, b.bytes.data(), b.bytes.size(), stack), "");

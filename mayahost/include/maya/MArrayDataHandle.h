@@ -9,7 +9,7 @@ namespace mh {
 struct Value;
 class Attribute;
 class Node;
-}
+} // namespace mh
 
 // Iterates the existing elements of an array value in ascending logical order.
 class MArrayDataHandle {
@@ -23,8 +23,8 @@ public:
     MStatus next();
     unsigned int elementCount(MStatus* ReturnStatus = nullptr);
     unsigned int elementIndex(MStatus* ReturnStatus = nullptr);
-    MStatus jumpToElement(unsigned int index);       // logical index
-    MStatus jumpToArrayElement(unsigned int position);  // physical index
+    MStatus jumpToElement(unsigned int index);         // logical index
+    MStatus jumpToArrayElement(unsigned int position); // physical index
     MStatus setAllClean();
 
     // Host side.

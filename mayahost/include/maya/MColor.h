@@ -18,14 +18,28 @@ public:
     MColor operator+(const MColor& o) const { return MColor(r + o.r, g + o.g, b + o.b, a + o.a); }
     MColor operator-(const MColor& o) const { return MColor(r - o.r, g - o.g, b - o.b, a - o.a); }
     MColor operator*(float s) const { return MColor(r * s, g * s, b * s, a * s); }
-    MColor& operator+=(const MColor& o) { r += o.r; g += o.g; b += o.b; a += o.a; return *this; }
-    MColor& operator*=(float s) { r *= s; g *= s; b *= s; a *= s; return *this; }
+    MColor& operator+=(const MColor& o) {
+        r += o.r;
+        g += o.g;
+        b += o.b;
+        a += o.a;
+        return *this;
+    }
+    MColor& operator*=(float s) {
+        r *= s;
+        g *= s;
+        b *= s;
+        a *= s;
+        return *this;
+    }
     friend MColor operator*(float s, const MColor& c) { return c * s; }
     bool operator==(const MColor& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     bool operator!=(const MColor& o) const { return !(*this == o); }
-    bool get(float d[4]) const
-    {
-        d[0] = r; d[1] = g; d[2] = b; d[3] = a;
+    bool get(float d[4]) const {
+        d[0] = r;
+        d[1] = g;
+        d[2] = b;
+        d[3] = a;
         return true;
     }
 

@@ -23,9 +23,11 @@ public:
     MObject createNode(const MString& type, MStatus* ReturnStatus = nullptr);
     MStatus deleteNode(const MObject& node);
     MStatus renameNode(const MObject& node, const MString& newName);
-    MStatus connect(const MObject& sourceNode, const MObject& sourceAttr, const MObject& destNode, const MObject& destAttr);
+    MStatus connect(const MObject& sourceNode, const MObject& sourceAttr, const MObject& destNode,
+                    const MObject& destAttr);
     MStatus connect(const MPlug& source, const MPlug& dest);
-    MStatus disconnect(const MObject& sourceNode, const MObject& sourceAttr, const MObject& destNode, const MObject& destAttr);
+    MStatus disconnect(const MObject& sourceNode, const MObject& sourceAttr, const MObject& destNode,
+                       const MObject& destAttr);
     MStatus disconnect(const MPlug& source, const MPlug& dest);
     MStatus addAttribute(const MObject& node, const MObject& attribute);
     MStatus removeAttribute(const MObject& node, const MObject& attribute);

@@ -48,8 +48,16 @@ public:
 
     MString fullPathName(MStatus* ReturnStatus = nullptr) const;
     MString partialPathName(MStatus* ReturnStatus = nullptr) const;
-    bool isInstanced(MStatus* ReturnStatus = nullptr) const { if (ReturnStatus) *ReturnStatus = MStatus::kSuccess; return false; }
-    unsigned int instanceNumber(MStatus* ReturnStatus = nullptr) const { if (ReturnStatus) *ReturnStatus = MStatus::kSuccess; return 0; }
+    bool isInstanced(MStatus* ReturnStatus = nullptr) const {
+        if (ReturnStatus)
+            *ReturnStatus = MStatus::kSuccess;
+        return false;
+    }
+    unsigned int instanceNumber(MStatus* ReturnStatus = nullptr) const {
+        if (ReturnStatus)
+            *ReturnStatus = MStatus::kSuccess;
+        return 0;
+    }
 
     bool operator==(const MDagPath& other) const;
     bool operator!=(const MDagPath& other) const { return !(*this == other); }

@@ -17,7 +17,7 @@ namespace mh {
 struct Value;
 class Attribute;
 class Node;
-}
+} // namespace mh
 
 // Access to one value in a node's data block (or a free-standing value for internal attributes).
 class MDataHandle {

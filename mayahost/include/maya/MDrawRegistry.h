@@ -15,10 +15,9 @@ public:
 
     static MStatus registerGeometryOverrideCreator(const MString& drawClassification, const MString& registrantId,
                                                    GeometryOverrideCreator creator);
-    static MStatus deregisterGeometryOverrideCreator(const MString& drawClassification,
-                                                     const MString& registrantId);
+    static MStatus deregisterGeometryOverrideCreator(const MString& drawClassification, const MString& registrantId);
 };
 
-}  // namespace MHWRender
+} // namespace MHWRender
 
 #endif

@@ -39,9 +39,11 @@ public:
     MFloatPoint& cartesianize();
     MFloatPoint& homogenize();
     float distanceTo(const MFloatPoint& o) const;
-    MStatus get(float d[4]) const
-    {
-        d[0] = x; d[1] = y; d[2] = z; d[3] = w;
+    MStatus get(float d[4]) const {
+        d[0] = x;
+        d[1] = y;
+        d[2] = z;
+        d[3] = w;
         return MStatus::kSuccess;
     }
     MStatus setCast(const MPoint& p);

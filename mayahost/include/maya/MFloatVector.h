@@ -27,15 +27,34 @@ public:
     MFloatVector operator+(const MFloatVector& o) const { return MFloatVector(x + o.x, y + o.y, z + o.z); }
     MFloatVector operator-(const MFloatVector& o) const { return MFloatVector(x - o.x, y - o.y, z - o.z); }
     MFloatVector operator-() const { return MFloatVector(-x, -y, -z); }
-    MFloatVector& operator+=(const MFloatVector& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    MFloatVector& operator-=(const MFloatVector& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    MFloatVector& operator+=(const MFloatVector& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    MFloatVector& operator-=(const MFloatVector& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
     MFloatVector operator*(float s) const { return MFloatVector(x * s, y * s, z * s); }
-    MFloatVector& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    MFloatVector& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     MFloatVector operator/(float s) const { return MFloatVector(x / s, y / s, z / s); }
-    MFloatVector& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    MFloatVector& operator/=(float s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     float operator*(const MFloatVector& o) const { return x * o.x + y * o.y + z * o.z; }
-    MFloatVector operator^(const MFloatVector& o) const
-    {
+    MFloatVector operator^(const MFloatVector& o) const {
         return MFloatVector(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
     }
     friend MFloatVector operator*(float s, const MFloatVector& v) { return v * s; }
@@ -47,9 +66,10 @@ public:
     float length() const { return std::sqrt(x * x + y * y + z * z); }
     MFloatVector normal() const;
     MStatus normalize();
-    MStatus get(float d[3]) const
-    {
-        d[0] = x; d[1] = y; d[2] = z;
+    MStatus get(float d[3]) const {
+        d[0] = x;
+        d[1] = y;
+        d[2] = z;
         return MStatus::kSuccess;
     }
 

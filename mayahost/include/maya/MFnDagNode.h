@@ -43,7 +43,11 @@ public:
 
     bool isIntermediateObject(MStatus* ReturnStatus = nullptr) const;
     MStatus setIntermediateObject(bool isIntermediate);
-    bool inUnderWorld(MStatus* ReturnStatus = nullptr) const { if (ReturnStatus) *ReturnStatus = MStatus::kSuccess; return false; }
+    bool inUnderWorld(MStatus* ReturnStatus = nullptr) const {
+        if (ReturnStatus)
+            *ReturnStatus = MStatus::kSuccess;
+        return false;
+    }
 
 protected:
     // Path the set was opened with (kept so that path-dependent queries use it).

@@ -13,9 +13,8 @@ public:
 
     MObject create(const MString& fullName, const MString& briefName, MFnNumericData::Type unitType,
                    double defaultValue = 0.0, MStatus* ReturnStatus = nullptr);
-    MObject create(const MString& fullName, const MString& briefName, const MObject& child1,
-                   const MObject& child2, const MObject& child3 = MObject::kNullObj,
-                   MStatus* ReturnStatus = nullptr);
+    MObject create(const MString& fullName, const MString& briefName, const MObject& child1, const MObject& child2,
+                   const MObject& child3 = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
     MObject createPoint(const MString& fullName, const MString& briefName, MStatus* ReturnStatus = nullptr);
     MObject createColor(const MString& fullName, const MString& briefName, MStatus* ReturnStatus = nullptr);
 

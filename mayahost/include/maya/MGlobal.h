@@ -14,7 +14,13 @@ class MRichSelection;
 // Application-wide functions: selection, messages, script execution.
 class MGlobal {
 public:
-    enum MSelectionMode { kSelectObjectMode, kSelectComponentMode, kSelectRootMode, kSelectLeafMode, kSelectTemplateMode };
+    enum MSelectionMode {
+        kSelectObjectMode,
+        kSelectComponentMode,
+        kSelectRootMode,
+        kSelectLeafMode,
+        kSelectTemplateMode
+    };
     enum ListAdjustment { kReplaceList, kXORWithList, kAddToList, kRemoveFromList, kAddToHeadOfList };
     enum MMayaState { kInteractive, kBatch, kLibraryApp, kBaseUIMode };
 
@@ -42,22 +48,36 @@ public:
 
     // Script execution.
     static MStatus executeCommand(const MString& command, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executeCommand(const MString& command, int& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executeCommand(const MString& command, MIntArray& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executeCommand(const MString& command, double& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executeCommand(const MString& command, MDoubleArray& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executeCommand(const MString& command, MString& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executeCommand(const MString& command, MStringArray& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MString executeCommandStringResult(const MString& command, bool displayEnabled = false, bool undoEnabled = false, MStatus* ReturnStatus = nullptr);
+    static MStatus executeCommand(const MString& command, int& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, MIntArray& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, double& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, MDoubleArray& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, MString& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, MStringArray& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MString executeCommandStringResult(const MString& command, bool displayEnabled = false,
+                                              bool undoEnabled = false, MStatus* ReturnStatus = nullptr);
     static MStatus executeCommandOnIdle(const MString& command, bool displayEnabled = false);
     static MStatus executePythonCommand(const MString& command, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executePythonCommand(const MString& command, int& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executePythonCommand(const MString& command, MIntArray& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executePythonCommand(const MString& command, double& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executePythonCommand(const MString& command, MDoubleArray& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executePythonCommand(const MString& command, MString& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MStatus executePythonCommand(const MString& command, MStringArray& result, bool displayEnabled = false, bool undoEnabled = false);
-    static MString executePythonCommandStringResult(const MString& command, bool displayEnabled = false, bool undoEnabled = false, MStatus* ReturnStatus = nullptr);
+    static MStatus executePythonCommand(const MString& command, int& result, bool displayEnabled = false,
+                                        bool undoEnabled = false);
+    static MStatus executePythonCommand(const MString& command, MIntArray& result, bool displayEnabled = false,
+                                        bool undoEnabled = false);
+    static MStatus executePythonCommand(const MString& command, double& result, bool displayEnabled = false,
+                                        bool undoEnabled = false);
+    static MStatus executePythonCommand(const MString& command, MDoubleArray& result, bool displayEnabled = false,
+                                        bool undoEnabled = false);
+    static MStatus executePythonCommand(const MString& command, MString& result, bool displayEnabled = false,
+                                        bool undoEnabled = false);
+    static MStatus executePythonCommand(const MString& command, MStringArray& result, bool displayEnabled = false,
+                                        bool undoEnabled = false);
+    static MString executePythonCommandStringResult(const MString& command, bool displayEnabled = false,
+                                                    bool undoEnabled = false, MStatus* ReturnStatus = nullptr);
     static MStatus executePythonCommandOnIdle(const MString& command, bool displayEnabled = false);
     static MStatus sourceFile(const MString& fileName);
 };

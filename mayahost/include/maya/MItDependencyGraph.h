@@ -33,13 +33,17 @@ public:
     MPlug previousPlug(MStatus* ReturnStatus = nullptr) const;
     MObject rootNode(MStatus* ReturnStatus = nullptr) const;
     MPlug rootPlug(MStatus* ReturnStatus = nullptr) const;
-    Direction currentDirection(MStatus* ReturnStatus = nullptr) const { if (ReturnStatus) *ReturnStatus = MStatus::kSuccess; return direction_; }
+    Direction currentDirection(MStatus* ReturnStatus = nullptr) const {
+        if (ReturnStatus)
+            *ReturnStatus = MStatus::kSuccess;
+        return direction_;
+    }
 
 private:
     struct Entry {
         MObject node;
-        MPlug plug;      // plug on `node` through which it was reached (the root plug for the root)
-        MPlug previous;  // plug on the previous node
+        MPlug plug;     // plug on `node` through which it was reached (the root plug for the root)
+        MPlug previous; // plug on the previous node
     };
     void build();
     MObject rootNode_;

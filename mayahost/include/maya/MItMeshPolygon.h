@@ -25,8 +25,7 @@ class MeshDataValue;
 class MItMeshPolygon {
 public:
     MItMeshPolygon(const MObject& polyObject, MStatus* ReturnStatus = nullptr);
-    MItMeshPolygon(const MDagPath& polyObject, MObject& component = MObject::kNullObj,
-                   MStatus* ReturnStatus = nullptr);
+    MItMeshPolygon(const MDagPath& polyObject, MObject& component = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
     virtual ~MItMeshPolygon();
 
     bool isDone(MStatus* ReturnStatus = nullptr);
@@ -69,7 +68,7 @@ private:
     MPoint toSpace(const float* p, MSpace::Space space) const;
     std::shared_ptr<mh::MeshDataValue> mesh_;
     MDagPath path_;
-    std::vector<int> faces_;  // empty: all faces
+    std::vector<int> faces_; // empty: all faces
     bool useList_ = false;
     unsigned int pos_ = 0;
     int current_ = 0;

@@ -17,8 +17,7 @@ class MeshDataValue;
 class MItMeshVertex {
 public:
     MItMeshVertex(const MObject& polyObject, MStatus* ReturnStatus = nullptr);
-    MItMeshVertex(const MDagPath& polyObject, MObject& component = MObject::kNullObj,
-                  MStatus* ReturnStatus = nullptr);
+    MItMeshVertex(const MDagPath& polyObject, MObject& component = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
     virtual ~MItMeshVertex();
 
     bool isDone(MStatus* ReturnStatus = nullptr);

@@ -26,8 +26,7 @@ public:
     const MFloatPoint& getPoint() const { return point_; }
     MFloatVector& getNormal() { return normal_; }
     const MFloatVector& getNormal() const { return normal_; }
-    void getBarycentricCoords(float& u, float& v) const
-    {
+    void getBarycentricCoords(float& u, float& v) const {
         u = u_;
         v = v_;
     }
@@ -35,8 +34,7 @@ public:
     int triangleIndex() const { return triangle_; }
 
     // Host side.
-    void set(const MFloatPoint& p, const MFloatVector& n, int face, int triangle, float u, float v)
-    {
+    void set(const MFloatPoint& p, const MFloatVector& n, int face, int triangle, float u, float v) {
         point_ = p;
         normal_ = n;
         face_ = face;

@@ -18,48 +18,44 @@ public:
 
     MObject& operator[](unsigned int index) { return v_[index]; }
     const MObject& operator[](unsigned int index) const { return v_[index]; }
-    MStatus set(const MObject& element, unsigned int index)
-    {
-        if (index >= v_.size()) return MStatus::kFailure;
+    MStatus set(const MObject& element, unsigned int index) {
+        if (index >= v_.size())
+            return MStatus::kFailure;
         v_[index] = element;
         return MStatus::kSuccess;
     }
-    MStatus setLength(unsigned int length)
-    {
+    MStatus setLength(unsigned int length) {
         v_.resize(length);
         return MStatus::kSuccess;
     }
     unsigned int length() const { return static_cast<unsigned int>(v_.size()); }
-    MStatus remove(unsigned int index)
-    {
-        if (index >= v_.size()) return MStatus::kFailure;
+    MStatus remove(unsigned int index) {
+        if (index >= v_.size())
+            return MStatus::kFailure;
         v_.erase(v_.begin() + index);
         return MStatus::kSuccess;
     }
-    MStatus insert(const MObject& element, unsigned int index)
-    {
-        if (index > v_.size()) return MStatus::kFailure;
+    MStatus insert(const MObject& element, unsigned int index) {
+        if (index > v_.size())
+            return MStatus::kFailure;
         v_.insert(v_.begin() + index, element);
         return MStatus::kSuccess;
     }
-    MStatus append(const MObject& element)
-    {
+    MStatus append(const MObject& element) {
         v_.push_back(element);
         return MStatus::kSuccess;
     }
-    MStatus copy(const MObjectArray& source)
-    {
+    MStatus copy(const MObjectArray& source) {
         v_ = source.v_;
         return MStatus::kSuccess;
     }
-    MStatus clear()
-    {
+    MStatus clear() {
         v_.clear();
         return MStatus::kSuccess;
     }
-    MStatus get(MObject dest[]) const
-    {
-        for (size_t i = 0; i < v_.size(); ++i) dest[i] = v_[i];
+    MStatus get(MObject dest[]) const {
+        for (size_t i = 0; i < v_.size(); ++i)
+            dest[i] = v_[i];
         return MStatus::kSuccess;
     }
     void setSizeIncrement(unsigned int) {}

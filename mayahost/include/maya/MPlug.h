@@ -15,7 +15,7 @@ namespace mh {
 class Node;
 class Attribute;
 struct PlugRef;
-}
+} // namespace mh
 
 // A node attribute, or one element or child of it. Array elements are addressed by logical index;
 // physical index is the position among the existing elements in ascending logical order.
@@ -31,9 +31,8 @@ public:
     MObject node(MStatus* ReturnStatus = nullptr) const;
     MString name(MStatus* ReturnStatus = nullptr) const;
     MString partialName(bool includeNodeName = false, bool includeNonMandatoryIndices = false,
-                        bool includeInstancedIndices = false, bool useAlias = false,
-                        bool useFullAttributePath = false, bool useLongNames = false,
-                        MStatus* ReturnStatus = nullptr) const;
+                        bool includeInstancedIndices = false, bool useAlias = false, bool useFullAttributePath = false,
+                        bool useLongNames = false, MStatus* ReturnStatus = nullptr) const;
     MString info(MStatus* ReturnStatus = nullptr) const;
     bool isNull(MStatus* ReturnStatus = nullptr) const;
 

@@ -44,9 +44,11 @@ public:
     MPoint& rationalize();
     MPoint& homogenize();
     double distanceTo(const MPoint& o) const;
-    MStatus get(double d[4]) const
-    {
-        d[0] = x; d[1] = y; d[2] = z; d[3] = w;
+    MStatus get(double d[4]) const {
+        d[0] = x;
+        d[1] = y;
+        d[2] = z;
+        d[3] = w;
         return MStatus::kSuccess;
     }
 

@@ -18,48 +18,44 @@ public:
 
     MPoint& operator[](unsigned int index) { return v_[index]; }
     const MPoint& operator[](unsigned int index) const { return v_[index]; }
-    MStatus set(const MPoint& element, unsigned int index)
-    {
-        if (index >= v_.size()) return MStatus::kFailure;
+    MStatus set(const MPoint& element, unsigned int index) {
+        if (index >= v_.size())
+            return MStatus::kFailure;
         v_[index] = element;
         return MStatus::kSuccess;
     }
-    MStatus setLength(unsigned int length)
-    {
+    MStatus setLength(unsigned int length) {
         v_.resize(length);
         return MStatus::kSuccess;
     }
     unsigned int length() const { return static_cast<unsigned int>(v_.size()); }
-    MStatus remove(unsigned int index)
-    {
-        if (index >= v_.size()) return MStatus::kFailure;
+    MStatus remove(unsigned int index) {
+        if (index >= v_.size())
+            return MStatus::kFailure;
         v_.erase(v_.begin() + index);
         return MStatus::kSuccess;
     }
-    MStatus insert(const MPoint& element, unsigned int index)
-    {
-        if (index > v_.size()) return MStatus::kFailure;
+    MStatus insert(const MPoint& element, unsigned int index) {
+        if (index > v_.size())
+            return MStatus::kFailure;
         v_.insert(v_.begin() + index, element);
         return MStatus::kSuccess;
     }
-    MStatus append(const MPoint& element)
-    {
+    MStatus append(const MPoint& element) {
         v_.push_back(element);
         return MStatus::kSuccess;
     }
-    MStatus copy(const MPointArray& source)
-    {
+    MStatus copy(const MPointArray& source) {
         v_ = source.v_;
         return MStatus::kSuccess;
     }
-    MStatus clear()
-    {
+    MStatus clear() {
         v_.clear();
         return MStatus::kSuccess;
     }
-    MStatus get(MPoint dest[]) const
-    {
-        for (size_t i = 0; i < v_.size(); ++i) dest[i] = v_[i];
+    MStatus get(MPoint dest[]) const {
+        for (size_t i = 0; i < v_.size(); ++i)
+            dest[i] = v_[i];
         return MStatus::kSuccess;
     }
     void setSizeIncrement(unsigned int) {}
@@ -72,7 +68,9 @@ public:
     const_iterator begin() const { return v_.begin(); }
     const_iterator end() const { return v_.end(); }
     MStatus append(double x, double y, double z, double w = 1.0) { return append(MPoint(x, y, z, w)); }
-    MStatus set(unsigned int index, double x, double y, double z, double w = 1.0) { return set(MPoint(x, y, z, w), index); }
+    MStatus set(unsigned int index, double x, double y, double z, double w = 1.0) {
+        return set(MPoint(x, y, z, w), index);
+    }
 
 private:
     std::vector<MPoint> v_;

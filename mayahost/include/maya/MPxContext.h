@@ -9,7 +9,7 @@ class MPxToolCommand;
 namespace MHWRender {
 class MUIDrawManager;
 class MFrameContext;
-}  // namespace MHWRender
+} // namespace MHWRender
 
 namespace mh {
 struct ContextCommandEntry;
@@ -28,12 +28,10 @@ public:
     virtual MStatus doRelease(MEvent& event);
     virtual MStatus doDrag(MEvent& event);
     virtual MStatus doPtrMoved(MEvent& event);
-    virtual MStatus doPress(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
-                            const MHWRender::MFrameContext& context);
+    virtual MStatus doPress(MEvent& event, MHWRender::MUIDrawManager& drawMgr, const MHWRender::MFrameContext& context);
     virtual MStatus doRelease(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
                               const MHWRender::MFrameContext& context);
-    virtual MStatus doDrag(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
-                           const MHWRender::MFrameContext& context);
+    virtual MStatus doDrag(MEvent& event, MHWRender::MUIDrawManager& drawMgr, const MHWRender::MFrameContext& context);
     virtual MStatus doPtrMoved(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
                                const MHWRender::MFrameContext& context);
     virtual MStatus drawFeedback(MHWRender::MUIDrawManager& drawMgr, const MHWRender::MFrameContext& context);

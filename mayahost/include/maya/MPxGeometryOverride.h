@@ -28,6 +28,6 @@ public:
     virtual void addUIDrawables(const MDagPath& path, MUIDrawManager& drawManager, const MFrameContext& frameContext);
 };
 
-}  // namespace MHWRender
+} // namespace MHWRender
 
 #endif

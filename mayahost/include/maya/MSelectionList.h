@@ -39,16 +39,17 @@ public:
     MStatus getDagPath(unsigned int index, MDagPath& dagPath, MObject& component = MObject::kNullObj) const;
     MStatus getPlug(unsigned int index, MPlug& plug) const;
     bool hasItem(const MObject& item, MStatus* ReturnStatus = nullptr) const;
-    bool hasItem(const MDagPath& item, const MObject& component = MObject::kNullObj, MStatus* ReturnStatus = nullptr) const;
+    bool hasItem(const MDagPath& item, const MObject& component = MObject::kNullObj,
+                 MStatus* ReturnStatus = nullptr) const;
     MStatus getSelectionStrings(MStringArray& array) const;
     MStatus getSelectionStrings(unsigned int index, MStringArray& array) const;
 
     // Host side: one entry of the list.
     struct Item {
-        MObject node;       // dependency node (for DAG items, the node at the end of the path)
-        MDagPath path;      // valid for DAG items
-        MObject component;  // null when the whole object is selected
-        MPlug plug;         // for plug items
+        MObject node;      // dependency node (for DAG items, the node at the end of the path)
+        MDagPath path;     // valid for DAG items
+        MObject component; // null when the whole object is selected
+        MPlug plug;        // for plug items
         bool isPlug = false;
     };
     const std::vector<Item>& items() const { return items_; }

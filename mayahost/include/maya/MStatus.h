@@ -30,7 +30,10 @@ public:
     operator bool() const { return code_ == kSuccess; }
 
     bool error() const { return code_ != kSuccess; }
-    void clear() { code_ = kSuccess; errorText_.clear(); }
+    void clear() {
+        code_ = kSuccess;
+        errorText_.clear();
+    }
     MStatusCode statusCode() const { return code_; }
     MString errorString() const;
     void perror(const char* text = nullptr) const;
@@ -46,22 +49,21 @@ private:
     MString errorText_;
 };
 
-#define CHECK_MSTATUS(_status)                                           \
-    {                                                                    \
-        MStatus _maStat = (_status);                                     \
-        if (MStatus::kSuccess != _maStat) {                              \
-            _maStat.perror(__FILE__);                                    \
-        }                                                                \
+#define CHECK_MSTATUS(_status)                                                                                         \
+    {                                                                                                                  \
+        MStatus _maStat = (_status);                                                                                   \
+        if (MStatus::kSuccess != _maStat) {                                                                            \
+            _maStat.perror(__FILE__);                                                                                  \
+        }                                                                                                              \
     }
-#define CHECK_MSTATUS_AND_RETURN(_status, _retVal)                       \
-    {                                                                    \
-        MStatus _maStat = (_status);                                     \
-        if (MStatus::kSuccess != _maStat) {                              \
-            _maStat.perror(__FILE__);                                    \
-            return (_retVal);                                            \
-        }                                                                \
+#define CHECK_MSTATUS_AND_RETURN(_status, _retVal)                                                                     \
+    {                                                                                                                  \
+        MStatus _maStat = (_status);                                                                                   \
+        if (MStatus::kSuccess != _maStat) {                                                                            \
+            _maStat.perror(__FILE__);                                                                                  \
+            return (_retVal);                                                                                          \
+        }                                                                                                              \
     }
-#define CHECK_MSTATUS_AND_RETURN_IT(_status)                             \
-    CHECK_MSTATUS_AND_RETURN((_status), (_status))
+#define CHECK_MSTATUS_AND_RETURN_IT(_status) CHECK_MSTATUS_AND_RETURN((_status), (_status))
 
 #endif

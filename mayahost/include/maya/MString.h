@@ -92,9 +92,8 @@ public:
 
     // Sets this string to fmt with ^1s .. ^9s replaced by the arguments; "^^" gives "^".
     MStatus format(const MString& fmt, const MString& arg1 = MString(), const MString& arg2 = MString(),
-                   const MString& arg3 = MString(), const MString& arg4 = MString(),
-                   const MString& arg5 = MString(), const MString& arg6 = MString(),
-                   const MString& arg7 = MString(), const MString& arg8 = MString(),
+                   const MString& arg3 = MString(), const MString& arg4 = MString(), const MString& arg5 = MString(),
+                   const MString& arg6 = MString(), const MString& arg7 = MString(), const MString& arg8 = MString(),
                    const MString& arg9 = MString());
 
     friend std::ostream& operator<<(std::ostream& os, const MString& s);

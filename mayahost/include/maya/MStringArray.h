@@ -19,48 +19,44 @@ public:
 
     MString& operator[](unsigned int index) { return v_[index]; }
     const MString& operator[](unsigned int index) const { return v_[index]; }
-    MStatus set(const MString& element, unsigned int index)
-    {
-        if (index >= v_.size()) return MStatus::kFailure;
+    MStatus set(const MString& element, unsigned int index) {
+        if (index >= v_.size())
+            return MStatus::kFailure;
         v_[index] = element;
         return MStatus::kSuccess;
     }
-    MStatus setLength(unsigned int length)
-    {
+    MStatus setLength(unsigned int length) {
         v_.resize(length);
         return MStatus::kSuccess;
     }
     unsigned int length() const { return static_cast<unsigned int>(v_.size()); }
-    MStatus remove(unsigned int index)
-    {
-        if (index >= v_.size()) return MStatus::kFailure;
+    MStatus remove(unsigned int index) {
+        if (index >= v_.size())
+            return MStatus::kFailure;
         v_.erase(v_.begin() + index);
         return MStatus::kSuccess;
     }
-    MStatus insert(const MString& element, unsigned int index)
-    {
-        if (index > v_.size()) return MStatus::kFailure;
+    MStatus insert(const MString& element, unsigned int index) {
+        if (index > v_.size())
+            return MStatus::kFailure;
         v_.insert(v_.begin() + index, element);
         return MStatus::kSuccess;
     }
-    MStatus append(const MString& element)
-    {
+    MStatus append(const MString& element) {
         v_.push_back(element);
         return MStatus::kSuccess;
     }
-    MStatus copy(const MStringArray& source)
-    {
+    MStatus copy(const MStringArray& source) {
         v_ = source.v_;
         return MStatus::kSuccess;
     }
-    MStatus clear()
-    {
+    MStatus clear() {
         v_.clear();
         return MStatus::kSuccess;
     }
-    MStatus get(MString dest[]) const
-    {
-        for (size_t i = 0; i < v_.size(); ++i) dest[i] = v_[i];
+    MStatus get(MString dest[]) const {
+        for (size_t i = 0; i < v_.size(); ++i)
+            dest[i] = v_[i];
         return MStatus::kSuccess;
     }
     void setSizeIncrement(unsigned int) {}
@@ -77,10 +73,10 @@ private:
     std::vector<MString> v_;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const MStringArray& a)
-{
+inline std::ostream& operator<<(std::ostream& os, const MStringArray& a) {
     os << "[";
-    for (unsigned int i = 0; i < a.length(); ++i) os << (i ? ", " : "") << a[i];
+    for (unsigned int i = 0; i < a.length(); ++i)
+        os << (i ? ", " : "") << a[i];
     return os << "]";
 }
 

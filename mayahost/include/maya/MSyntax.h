@@ -34,9 +34,9 @@ public:
     ~MSyntax();
 
     // Short name (e.g. "-n") and long name (e.g. "-name"), then up to six argument types.
-    MStatus addFlag(const char* shortName, const char* longName, MArgType argType1 = kNoArg,
-                    MArgType argType2 = kNoArg, MArgType argType3 = kNoArg, MArgType argType4 = kNoArg,
-                    MArgType argType5 = kNoArg, MArgType argType6 = kNoArg);
+    MStatus addFlag(const char* shortName, const char* longName, MArgType argType1 = kNoArg, MArgType argType2 = kNoArg,
+                    MArgType argType3 = kNoArg, MArgType argType4 = kNoArg, MArgType argType5 = kNoArg,
+                    MArgType argType6 = kNoArg);
     MStatus makeFlagMultiUse(const char* flagName);
     MStatus makeFlagQueryWithFullArgs(const char* flagName, bool queryHasOptionalArgs);
     MStatus addArg(MArgType arg);

@@ -32,17 +32,36 @@ public:
     MVector operator+(const MVector& o) const { return MVector(x + o.x, y + o.y, z + o.z); }
     MVector operator-(const MVector& o) const { return MVector(x - o.x, y - o.y, z - o.z); }
     MVector operator-() const { return MVector(-x, -y, -z); }
-    MVector& operator+=(const MVector& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    MVector& operator-=(const MVector& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    MVector& operator+=(const MVector& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    MVector& operator-=(const MVector& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
     MVector operator*(double s) const { return MVector(x * s, y * s, z * s); }
-    MVector& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
+    MVector& operator*=(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     MVector operator/(double s) const { return MVector(x / s, y / s, z / s); }
-    MVector& operator/=(double s) { x /= s; y /= s; z /= s; return *this; }
+    MVector& operator/=(double s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     // Dot product.
     double operator*(const MVector& o) const { return x * o.x + y * o.y + z * o.z; }
     // Cross product.
-    MVector operator^(const MVector& o) const
-    {
+    MVector operator^(const MVector& o) const {
         return MVector(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
     }
     // Row vector times matrix; the translation row is ignored.
@@ -61,9 +80,10 @@ public:
     MStatus normalize();
     double angle(const MVector& o) const;
     MVector transformAsNormal(const MMatrix& m) const;
-    MStatus get(double d[3]) const
-    {
-        d[0] = x; d[1] = y; d[2] = z;
+    MStatus get(double d[3]) const {
+        d[0] = x;
+        d[1] = y;
+        d[2] = z;
         return MStatus::kSuccess;
     }
 

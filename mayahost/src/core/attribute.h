@@ -13,12 +13,12 @@
 namespace mh {
 
 enum class AttrKind {
-    Numeric,   // bool/int/float/double scalar, stored as a double
-    Enum,      // integer with named fields
-    Typed,     // DataValue (string, matrix, mesh, plug-in data ...)
-    Matrix,    // MFnMatrixAttribute: a matrix, read as matrix data
-    Message,   // no value, connections only
-    Compound,  // children
+    Numeric,  // bool/int/float/double scalar, stored as a double
+    Enum,     // integer with named fields
+    Typed,    // DataValue (string, matrix, mesh, plug-in data ...)
+    Matrix,   // MFnMatrixAttribute: a matrix, read as matrix data
+    Message,  // no value, connections only
+    Compound, // children
     Generic
 };
 
@@ -69,7 +69,7 @@ public:
     std::vector<const Attribute*> chain() const;
     // Number of levels in chain().
     unsigned int depth() const;
-    bool isAncestorOf(const Attribute* other) const;  // other below this (or equal)
+    bool isAncestorOf(const Attribute* other) const; // other below this (or equal)
     bool matchesName(const std::string& n) const { return n == name || n == shortName; }
     bool isNumericLike() const { return kind == AttrKind::Numeric || kind == AttrKind::Enum; }
 };
@@ -80,4 +80,4 @@ using AttributePtr = std::shared_ptr<Attribute>;
 Attribute* attributeOf(const class ::MObject& object);
 AttributePtr attributePtrOf(const class ::MObject& object);
 
-}  // namespace mh
+} // namespace mh

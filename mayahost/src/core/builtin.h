@@ -27,12 +27,12 @@ AttributePtr addDouble3(NodeType& t, const char* name, const char* shortName, do
 AttributePtr addMatrix(NodeType& t, const char* name, const char* shortName, bool array = false);
 AttributePtr addTyped(NodeType& t, const char* name, const char* shortName, MFnData::Type type, bool array = false);
 AttributePtr addMessage(NodeType& t, const char* name, const char* shortName);
-AttributePtr addEnum(NodeType& t, const char* name, const char* shortName, const std::vector<std::pair<std::string, int>>& fields,
-                     int def = 0);
+AttributePtr addEnum(NodeType& t, const char* name, const char* shortName,
+                     const std::vector<std::pair<std::string, int>>& fields, int def = 0);
 
 // Numeric value of a plug (evaluated), or the attribute default.
 double readNumber(Node& node, const char* attrName);
 // Matrix of a matrix plug (evaluated), identity when unset.
 MMatrix readMatrix(Node& node, const char* attrName, int element = -1);
 
-}  // namespace mh
+} // namespace mh

@@ -21,4 +21,4 @@ private:
     MFn::Type type_;
 };
 
-}  // namespace mh
+} // namespace mh

@@ -79,7 +79,7 @@ public:
 struct PluginDataType {
     std::string name;
     MTypeId id;
-    std::function<void*()> creator;  // returns a new MPxData subclass instance
+    std::function<void*()> creator; // returns a new MPxData subclass instance
     bool geometry = false;
 };
 
@@ -104,4 +104,4 @@ private:
 // Creates a plug-in data value of a registered type; null when the id is unknown.
 std::shared_ptr<PluginDataValue> createPluginData(const MTypeId& id);
 
-}  // namespace mh
+} // namespace mh

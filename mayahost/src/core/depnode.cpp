@@ -12,11 +12,11 @@
 using mh::Scene;
 
 namespace {
-void ok(MStatus* rs, bool good, MStatus::MStatusCode bad = MStatus::kFailure)
-{
-    if (rs) *rs = good ? MStatus::kSuccess : bad;
+void ok(MStatus* rs, bool good, MStatus::MStatusCode bad = MStatus::kFailure) {
+    if (rs)
+        *rs = good ? MStatus::kSuccess : bad;
 }
-}  // namespace
+} // namespace
 
 // ---------------- plug-in data values ----------------
 
@@ -25,37 +25,38 @@ namespace mh {
 PluginDataValue::PluginDataValue(MPxData* data, const PluginDataType* type) : data_(data), type_(type) {}
 PluginDataValue::~PluginDataValue() { delete data_; }
 
-std::shared_ptr<DataValue> PluginDataValue::clone() const
-{
-    if (!type_ || !type_->creator || !data_) return nullptr;
+std::shared_ptr<DataValue> PluginDataValue::clone() const {
+    if (!type_ || !type_->creator || !data_)
+        return nullptr;
     MPxData* copy = static_cast<MPxData*>(type_->creator());
-    if (!copy) return nullptr;
+    if (!copy)
+        return nullptr;
     copy->copy(*data_);
     return std::make_shared<PluginDataValue>(copy, type_);
 }
 
-std::shared_ptr<PluginDataValue> createPluginData(const MTypeId& id)
-{
+std::shared_ptr<PluginDataValue> createPluginData(const MTypeId& id) {
     const PluginDataType* t = Scene::get().findDataType(id);
-    if (!t || !t->creator) return nullptr;
+    if (!t || !t->creator)
+        return nullptr;
     MPxData* d = static_cast<MPxData*>(t->creator());
-    if (!d) return nullptr;
+    if (!d)
+        return nullptr;
     return std::make_shared<PluginDataValue>(d, t);
 }
 
-}  // namespace mh
+} // namespace mh
 
 // ---------------- MFnDependencyNode ----------------
 
-MFnDependencyNode::MFnDependencyNode(const MObject& object, MStatus* rs)
-{
+MFnDependencyNode::MFnDependencyNode(const MObject& object, MStatus* rs) {
     MStatus s = setObject(object);
-    if (rs) *rs = s;
+    if (rs)
+        *rs = s;
 }
 
 MObject MFnDependencyNode::create(const MString& type, MStatus* rs) { return create(type, MString(), rs); }
-MObject MFnDependencyNode::create(const MString& type, const MString& name, MStatus* rs)
-{
+MObject MFnDependencyNode::create(const MString& type, const MString& name, MStatus* rs) {
     mh::NodeTypePtr t = Scene::get().findType(type.asChar());
     if (!t || t->isDag) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -63,14 +64,15 @@ MObject MFnDependencyNode::create(const MString& type, const MString& name, MSta
     }
     MStatus s;
     mh::NodePtr n = Scene::get().createNode(t, name.asChar(), nullptr, &s);
-    if (rs) *rs = s;
-    if (!n) return MObject();
+    if (rs)
+        *rs = s;
+    if (!n)
+        return MObject();
     obj_ = mh::toMObject(n);
     return obj_;
 }
 MObject MFnDependencyNode::create(const MTypeId& typeId, MStatus* rs) { return create(typeId, MString(), rs); }
-MObject MFnDependencyNode::create(const MTypeId& typeId, const MString& name, MStatus* rs)
-{
+MObject MFnDependencyNode::create(const MTypeId& typeId, const MString& name, MStatus* rs) {
     mh::NodeTypePtr t = Scene::get().findType(typeId);
     if (!t) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -81,34 +83,29 @@ MObject MFnDependencyNode::create(const MTypeId& typeId, const MString& name, MS
 
 namespace {
 mh::NodePtr nodeIn(const MObject& o) { return mh::nodeOf(o); }
-}  // namespace
+} // namespace
 
-MTypeId MFnDependencyNode::typeId(MStatus* rs) const
-{
+MTypeId MFnDependencyNode::typeId(MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n ? n->type()->id : MTypeId();
 }
-MString MFnDependencyNode::typeName(MStatus* rs) const
-{
+MString MFnDependencyNode::typeName(MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n ? MString(n->type()->name.c_str()) : MString();
 }
-MString MFnDependencyNode::name(MStatus* rs) const
-{
+MString MFnDependencyNode::name(MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n ? MString(n->name().c_str()) : MString();
 }
-MString MFnDependencyNode::absoluteName(MStatus* rs) const
-{
+MString MFnDependencyNode::absoluteName(MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n ? MString((":" + n->name()).c_str()) : MString();
 }
-MString MFnDependencyNode::setName(const MString& name, bool, MStatus* rs)
-{
+MString MFnDependencyNode::setName(const MString& name, bool, MStatus* rs) {
     auto n = nodeIn(obj_);
     if (!n || name.length() == 0) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -118,8 +115,7 @@ MString MFnDependencyNode::setName(const MString& name, bool, MStatus* rs)
     return MString(Scene::get().renameNode(*n, name.asChar()).c_str());
 }
 
-MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* rs) const
-{
+MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* rs) const {
     auto n = nodeIn(obj_);
     if (!n) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -134,8 +130,7 @@ MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* rs) co
     return MPlug(obj_, MObject(std::static_pointer_cast<mh::Object>(a)));
 }
 MPlug MFnDependencyNode::findPlug(const MString& attrName, MStatus* rs) const { return findPlug(attrName, false, rs); }
-MPlug MFnDependencyNode::findPlug(const MObject& attr, bool, MStatus* rs) const
-{
+MPlug MFnDependencyNode::findPlug(const MObject& attr, bool, MStatus* rs) const {
     auto n = nodeIn(obj_);
     mh::Attribute* a = mh::attributeOf(attr);
     if (!n || !a || !n->hasAttribute(a)) {
@@ -147,17 +142,18 @@ MPlug MFnDependencyNode::findPlug(const MObject& attr, bool, MStatus* rs) const
 }
 MPlug MFnDependencyNode::findPlug(const MObject& attr, MStatus* rs) const { return findPlug(attr, false, rs); }
 
-MStatus MFnDependencyNode::getConnections(MPlugArray& array) const
-{
+MStatus MFnDependencyNode::getConnections(MPlugArray& array) const {
     array.clear();
     auto n = nodeIn(obj_);
-    if (!n) return MStatus::kFailure;
+    if (!n)
+        return MStatus::kFailure;
     std::vector<mh::PlugRef> seen;
     for (auto& c : Scene::get().connectionsOf(*n))
         for (const mh::PlugRef* p : {&c.src, &c.dst})
             if (p->node == n) {
                 bool dup = false;
-                for (auto& s : seen) dup = dup || s == *p;
+                for (auto& s : seen)
+                    dup = dup || s == *p;
                 if (!dup) {
                     seen.push_back(*p);
                     array.append(MPlug(*p));
@@ -166,14 +162,12 @@ MStatus MFnDependencyNode::getConnections(MPlugArray& array) const
     return array.length() ? MStatus::kSuccess : MStatus::kFailure;
 }
 
-unsigned int MFnDependencyNode::attributeCount(MStatus* rs) const
-{
+unsigned int MFnDependencyNode::attributeCount(MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n ? static_cast<unsigned int>(n->allAttributes().size()) : 0;
 }
-MObject MFnDependencyNode::attribute(unsigned int index, MStatus* rs) const
-{
+MObject MFnDependencyNode::attribute(unsigned int index, MStatus* rs) const {
     auto n = nodeIn(obj_);
     if (!n) {
         ok(rs, false);
@@ -187,31 +181,29 @@ MObject MFnDependencyNode::attribute(unsigned int index, MStatus* rs) const
     ok(rs, true);
     return MObject(std::static_pointer_cast<mh::Object>(all[index]));
 }
-MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* rs) const
-{
+MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* rs) const {
     auto n = nodeIn(obj_);
     mh::AttributePtr a = n ? n->findAttribute(attrName.asChar()) : nullptr;
     ok(rs, a != nullptr, MStatus::kInvalidParameter);
     return a ? MObject(std::static_pointer_cast<mh::Object>(a)) : MObject();
 }
-bool MFnDependencyNode::hasAttribute(const MString& name, MStatus* rs) const
-{
+bool MFnDependencyNode::hasAttribute(const MString& name, MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n && n->findAttribute(name.asChar());
 }
-MStatus MFnDependencyNode::addAttribute(const MObject& attr)
-{
+MStatus MFnDependencyNode::addAttribute(const MObject& attr) {
     auto n = nodeIn(obj_);
     mh::AttributePtr a = mh::attributePtrOf(attr);
-    if (!n || !a) return MStatus::kInvalidParameter;
+    if (!n || !a)
+        return MStatus::kInvalidParameter;
     return n->addDynamicAttribute(a);
 }
-MStatus MFnDependencyNode::removeAttribute(const MObject& attr)
-{
+MStatus MFnDependencyNode::removeAttribute(const MObject& attr) {
     auto n = nodeIn(obj_);
     mh::AttributePtr a = mh::attributePtrOf(attr);
-    if (!n || !a) return MStatus::kInvalidParameter;
+    if (!n || !a)
+        return MStatus::kInvalidParameter;
     // Connections to the attribute go with it.
     mh::PlugRef whole{n, a, std::vector<int>(a->depth(), -1)};
     for (auto& c : Scene::get().connectionsOf(*n))
@@ -220,38 +212,33 @@ MStatus MFnDependencyNode::removeAttribute(const MObject& attr)
             Scene::get().disconnect(c.src, c.dst);
     return n->removeDynamicAttribute(a);
 }
-MPxNode* MFnDependencyNode::userNode(MStatus* rs) const
-{
+MPxNode* MFnDependencyNode::userNode(MStatus* rs) const {
     auto n = nodeIn(obj_);
     MPxNode* px = n ? n->userNode() : nullptr;
     ok(rs, px != nullptr);
     return px;
 }
-bool MFnDependencyNode::isFromReferencedFile(MStatus* rs) const
-{
+bool MFnDependencyNode::isFromReferencedFile(MStatus* rs) const {
     ok(rs, nodeIn(obj_) != nullptr);
     return false;
 }
-bool MFnDependencyNode::isLocked(MStatus* rs) const
-{
+bool MFnDependencyNode::isLocked(MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n && n->lockedNode;
 }
-MStatus MFnDependencyNode::setLocked(bool locked)
-{
+MStatus MFnDependencyNode::setLocked(bool locked) {
     auto n = nodeIn(obj_);
-    if (!n) return MStatus::kFailure;
+    if (!n)
+        return MStatus::kFailure;
     n->lockedNode = locked;
     return MStatus::kSuccess;
 }
-bool MFnDependencyNode::isDefaultNode(MStatus* rs) const
-{
+bool MFnDependencyNode::isDefaultNode(MStatus* rs) const {
     ok(rs, nodeIn(obj_) != nullptr);
     return false;
 }
-MString MFnDependencyNode::pluginName(MStatus* rs) const
-{
+MString MFnDependencyNode::pluginName(MStatus* rs) const {
     auto n = nodeIn(obj_);
     ok(rs, n != nullptr);
     return n ? MString(n->type()->pluginName.c_str()) : MString();
@@ -266,77 +253,73 @@ MStatus MPxNode::compute(const MPlug&, MDataBlock&) { return MStatus::kUnknownPa
 bool MPxNode::getInternalValue(const MPlug&, MDataHandle&) { return false; }
 bool MPxNode::setInternalValue(const MPlug&, const MDataHandle&) { return false; }
 
-MObject MPxNode::thisMObject() const
-{
+MObject MPxNode::thisMObject() const {
     auto n = node_.lock();
     return n ? mh::toMObject(n) : MObject();
 }
-MTypeId MPxNode::typeId() const
-{
+MTypeId MPxNode::typeId() const {
     auto n = node_.lock();
     return n ? n->type()->id : MTypeId();
 }
-MString MPxNode::typeName() const
-{
+MString MPxNode::typeName() const {
     auto n = node_.lock();
     return n ? MString(n->type()->name.c_str()) : MString();
 }
-MString MPxNode::name() const
-{
+MString MPxNode::name() const {
     auto n = node_.lock();
     return n ? MString(n->name().c_str()) : MString();
 }
-MStatus MPxNode::setExistWithoutInConnections(bool flag)
-{
+MStatus MPxNode::setExistWithoutInConnections(bool flag) {
     auto n = node_.lock();
-    if (!n) return MStatus::kFailure;
+    if (!n)
+        return MStatus::kFailure;
     n->existWithoutInConnections = flag;
     return MStatus::kSuccess;
 }
-MStatus MPxNode::setExistWithoutOutConnections(bool flag)
-{
+MStatus MPxNode::setExistWithoutOutConnections(bool flag) {
     auto n = node_.lock();
-    if (!n) return MStatus::kFailure;
+    if (!n)
+        return MStatus::kFailure;
     n->existWithoutOutConnections = flag;
     return MStatus::kSuccess;
 }
-bool MPxNode::existWithoutInConnections(MStatus* rs) const
-{
+bool MPxNode::existWithoutInConnections(MStatus* rs) const {
     auto n = node_.lock();
     ok(rs, n != nullptr);
     return n && n->existWithoutInConnections;
 }
-bool MPxNode::existWithoutOutConnections(MStatus* rs) const
-{
+bool MPxNode::existWithoutOutConnections(MStatus* rs) const {
     auto n = node_.lock();
     ok(rs, n != nullptr);
     return n && n->existWithoutOutConnections;
 }
-MStatus MPxNode::addAttribute(const MObject& attr)
-{
+MStatus MPxNode::addAttribute(const MObject& attr) {
     auto& t = Scene::get().initializingType;
-    if (!t) return MStatus::kFailure;
+    if (!t)
+        return MStatus::kFailure;
     return t->addAttribute(attr);
 }
-MStatus MPxNode::attributeAffects(const MObject& whenChanges, const MObject& isAffected)
-{
+MStatus MPxNode::attributeAffects(const MObject& whenChanges, const MObject& isAffected) {
     auto& t = Scene::get().initializingType;
-    if (!t) return MStatus::kFailure;
+    if (!t)
+        return MStatus::kFailure;
     mh::Attribute* a = mh::attributeOf(whenChanges);
     mh::Attribute* b = mh::attributeOf(isAffected);
     auto in = [&](mh::Attribute* x) {
         for (auto& e : t->attributes)
-            if (e.get() == x) return true;
+            if (e.get() == x)
+                return true;
         return false;
     };
-    if (!a || !b || !in(a) || !in(b)) return MStatus::kInvalidParameter;
+    if (!a || !b || !in(a) || !in(b))
+        return MStatus::kInvalidParameter;
     return t->attributeAffects(whenChanges, isAffected);
 }
-MStatus MPxNode::inheritAttributesFrom(const MString& parentClassName)
-{
+MStatus MPxNode::inheritAttributesFrom(const MString& parentClassName) {
     auto& t = Scene::get().initializingType;
     mh::NodeTypePtr base = Scene::get().findType(parentClassName.asChar());
-    if (!t || !base) return MStatus::kFailure;
+    if (!t || !base)
+        return MStatus::kFailure;
     t->inherit(*base);
     return MStatus::kSuccess;
 }
@@ -350,73 +333,68 @@ MStatus MPxData::writeBinary(std::ostream&) { return MStatus::kNotImplemented; }
 
 // ---------------- MFnMatrixData ----------------
 
-MFnMatrixData::MFnMatrixData(const MObject& object, MStatus* rs)
-{
+MFnMatrixData::MFnMatrixData(const MObject& object, MStatus* rs) {
     MStatus s = setObject(object);
-    if (rs) *rs = s;
+    if (rs)
+        *rs = s;
 }
 MObject MFnMatrixData::create(MStatus* rs) { return create(MMatrix(), rs); }
-MObject MFnMatrixData::create(const MMatrix& matrix, MStatus* rs)
-{
+MObject MFnMatrixData::create(const MMatrix& matrix, MStatus* rs) {
     auto d = std::make_shared<mh::MatrixDataValue>();
     d->matrix = matrix;
     obj_ = MObject(std::static_pointer_cast<mh::Object>(d));
     ok(rs, true);
     return obj_;
 }
-const MMatrix& MFnMatrixData::matrix(MStatus* rs) const
-{
+const MMatrix& MFnMatrixData::matrix(MStatus* rs) const {
     auto d = obj_.isNull() ? nullptr : std::dynamic_pointer_cast<mh::MatrixDataValue>(obj_.mhObject());
     ok(rs, d != nullptr);
     return d ? d->matrix : MMatrix::identity;
 }
-MStatus MFnMatrixData::set(const MMatrix& matrix)
-{
+MStatus MFnMatrixData::set(const MMatrix& matrix) {
     auto d = obj_.isNull() ? nullptr : std::dynamic_pointer_cast<mh::MatrixDataValue>(obj_.mhObject());
-    if (!d) return MStatus::kFailure;
+    if (!d)
+        return MStatus::kFailure;
     d->matrix = matrix;
     return MStatus::kSuccess;
 }
 
 // ---------------- MFnStringData ----------------
 
-MFnStringData::MFnStringData(const MObject& object, MStatus* rs)
-{
+MFnStringData::MFnStringData(const MObject& object, MStatus* rs) {
     MStatus s = setObject(object);
-    if (rs) *rs = s;
+    if (rs)
+        *rs = s;
 }
 MObject MFnStringData::create(MStatus* rs) { return create(MString(), rs); }
-MObject MFnStringData::create(const MString& value, MStatus* rs)
-{
+MObject MFnStringData::create(const MString& value, MStatus* rs) {
     auto d = std::make_shared<mh::StringDataValue>();
     d->value = value;
     obj_ = MObject(std::static_pointer_cast<mh::Object>(d));
     ok(rs, true);
     return obj_;
 }
-MString MFnStringData::string(MStatus* rs) const
-{
+MString MFnStringData::string(MStatus* rs) const {
     auto d = obj_.isNull() ? nullptr : std::dynamic_pointer_cast<mh::StringDataValue>(obj_.mhObject());
     ok(rs, d != nullptr);
     return d ? d->value : MString();
 }
-MStatus MFnStringData::set(const MString& value)
-{
+MStatus MFnStringData::set(const MString& value) {
     auto d = obj_.isNull() ? nullptr : std::dynamic_pointer_cast<mh::StringDataValue>(obj_.mhObject());
-    if (!d) return MStatus::kFailure;
+    if (!d)
+        return MStatus::kFailure;
     d->value = value;
     return MStatus::kSuccess;
 }
 
 // ---------------- MFnPluginData ----------------
 
-MFnPluginData::MFnPluginData(const MObject& object, MStatus* rs)
-{
+MFnPluginData::MFnPluginData(const MObject& object, MStatus* rs) {
     MStatus s = setObject(object);
-    if (rs) *rs = s;
+    if (rs)
+        *rs = s;
 }
-MObject MFnPluginData::create(const MTypeId& id, MStatus* rs)
-{
+MObject MFnPluginData::create(const MTypeId& id, MStatus* rs) {
     auto d = mh::createPluginData(id);
     if (!d) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -427,20 +405,17 @@ MObject MFnPluginData::create(const MTypeId& id, MStatus* rs)
     ok(rs, true);
     return obj_;
 }
-MTypeId MFnPluginData::typeId(MStatus* rs) const
-{
+MTypeId MFnPluginData::typeId(MStatus* rs) const {
     auto d = obj_.isNull() ? nullptr : std::dynamic_pointer_cast<mh::PluginDataValue>(obj_.mhObject());
     ok(rs, d != nullptr && d->type());
     return d && d->type() ? d->type()->id : MTypeId();
 }
-MPxData* MFnPluginData::data(MStatus* rs)
-{
+MPxData* MFnPluginData::data(MStatus* rs) {
     auto d = obj_.isNull() ? nullptr : std::dynamic_pointer_cast<mh::PluginDataValue>(obj_.mhObject());
     ok(rs, d != nullptr);
     return d ? d->data() : nullptr;
 }
-const MPxData* MFnPluginData::constData(MStatus* rs) const
-{
+const MPxData* MFnPluginData::constData(MStatus* rs) const {
     auto d = obj_.isNull() ? nullptr : std::dynamic_pointer_cast<mh::PluginDataValue>(obj_.mhObject());
     ok(rs, d != nullptr);
     return d ? d->data() : nullptr;

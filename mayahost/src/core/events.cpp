@@ -15,8 +15,7 @@ struct Callback {
     void* clientData;
 };
 
-std::vector<Callback>& callbacks()
-{
+std::vector<Callback>& callbacks() {
     static std::vector<Callback> list;
     return list;
 }
@@ -24,23 +23,26 @@ std::vector<Callback>& callbacks()
 MCallbackId g_nextId = 1;
 MCallbackId g_current = 0;
 
-const char* const kEventNames[] = {"SelectionChanged", "SceneOpened", "NewSceneOpened", "SceneSaved", "Undo", "Redo",
-                                   "idle", "timeChanged", "ToolChanged", "PostToolChanged", "SceneUpdate"};
+const char* const kEventNames[] = {
+    "SelectionChanged", "SceneOpened", "NewSceneOpened",  "SceneSaved", "Undo", "Redo", "idle",
+    "timeChanged",      "ToolChanged", "PostToolChanged", "SceneUpdate"};
 
-}  // namespace
+} // namespace
 
 namespace mh {
 
-void raiseEvent(const std::string& name)
-{
+void raiseEvent(const std::string& name) {
     // Copy first: a callback may add or remove callbacks.
     std::vector<Callback> now;
     for (auto& c : callbacks())
-        if (c.event == name) now.push_back(c);
+        if (c.event == name)
+            now.push_back(c);
     for (auto& c : now) {
         bool stillThere = false;
-        for (auto& e : callbacks()) stillThere = stillThere || e.id == c.id;
-        if (!stillThere) continue;
+        for (auto& e : callbacks())
+            stillThere = stillThere || e.id == c.id;
+        if (!stillThere)
+            continue;
         MCallbackId saved = g_current;
         g_current = c.id;
         c.func(c.clientData);
@@ -48,10 +50,9 @@ void raiseEvent(const std::string& name)
     }
 }
 
-}  // namespace mh
+} // namespace mh
 
-MStatus MMessage::removeCallback(MCallbackId id)
-{
+MStatus MMessage::removeCallback(MCallbackId id) {
     auto& list = callbacks();
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->id == id) {
@@ -61,30 +62,32 @@ MStatus MMessage::removeCallback(MCallbackId id)
     return MStatus::kInvalidParameter;
 }
 
-MCallbackId MMessage::currentCallbackId(MStatus* rs)
-{
-    if (rs) *rs = g_current ? MStatus::kSuccess : MStatus::kFailure;
+MCallbackId MMessage::currentCallbackId(MStatus* rs) {
+    if (rs)
+        *rs = g_current ? MStatus::kSuccess : MStatus::kFailure;
     return g_current;
 }
 
 MCallbackId MEventMessage::addEventCallback(const MString& event, MMessage::MBasicFunction func, void* clientData,
-                                            MStatus* rs)
-{
+                                            MStatus* rs) {
     bool known = false;
-    for (const char* n : kEventNames) known = known || event == n;
+    for (const char* n : kEventNames)
+        known = known || event == n;
     if (!func || !known) {
-        if (rs) *rs = MStatus::kInvalidParameter;
+        if (rs)
+            *rs = MStatus::kInvalidParameter;
         return 0;
     }
     MCallbackId id = g_nextId++;
     callbacks().push_back(Callback{id, event.asChar(), func, clientData});
-    if (rs) *rs = MStatus::kSuccess;
+    if (rs)
+        *rs = MStatus::kSuccess;
     return id;
 }
 
-MStatus MEventMessage::getEventNames(MStringArray& names)
-{
+MStatus MEventMessage::getEventNames(MStringArray& names) {
     names.clear();
-    for (const char* n : kEventNames) names.append(n);
+    for (const char* n : kEventNames)
+        names.append(n);
     return MStatus::kSuccess;
 }

@@ -7,4 +7,4 @@ namespace mh {
 // Runs every callback registered for the event, in registration order.
 void raiseEvent(const std::string& name);
 
-}  // namespace mh
+} // namespace mh

@@ -75,8 +75,8 @@ struct PlugRef {
     bool isNull() const { return !node || !attr; }
     // Every array level above the leaf has an index.
     bool ancestorsResolved() const;
-    bool isArrayPlug() const;    // leaf is an array, no index chosen
-    bool isElementPlug() const;  // leaf is an array with an index
+    bool isArrayPlug() const;   // leaf is an array, no index chosen
+    bool isElementPlug() const; // leaf is an array with an index
     bool operator==(const PlugRef& o) const { return node == o.node && attr == o.attr && indices == o.indices; }
     bool operator!=(const PlugRef& o) const { return !(*this == o); }
     // True when this plug is `o` or lies below it (a child or element of it).
@@ -94,7 +94,8 @@ public:
     virtual ~ArrayStorage() = default;
     // Existing logical indices (ascending) of the array level `attr` (the top attribute or an array child);
     // `indices` are the PlugRef indices of the levels above `attr`.
-    virtual void existingIndices(const Attribute& attr, const std::vector<int>& indices, std::vector<unsigned>& out) const = 0;
+    virtual void existingIndices(const Attribute& attr, const std::vector<int>& indices,
+                                 std::vector<unsigned>& out) const = 0;
     // Numeric value at a leaf plug (full PlugRef indices); false when absent (the attribute default applies).
     virtual bool get(const Attribute& leaf, const std::vector<int>& indices, double& value) const = 0;
     // Stores a numeric value, creating the elements on the way.
@@ -170,4 +171,4 @@ using NodePtr = std::shared_ptr<Node>;
 // The internal node behind an MObject, or null.
 NodePtr nodeOf(const MObject& object);
 
-}  // namespace mh
+} // namespace mh

@@ -7,8 +7,7 @@
 
 namespace mh {
 
-MFn::Type parentApiType(MFn::Type t)
-{
+MFn::Type parentApiType(MFn::Type t) {
     switch (t) {
     case MFn::kInvalid: return MFn::kInvalid;
     case MFn::kBase: return MFn::kInvalid;
@@ -92,41 +91,46 @@ MFn::Type parentApiType(MFn::Type t)
     return MFn::kInvalid;
 }
 
-bool apiTypeHasFn(MFn::Type actual, MFn::Type wanted)
-{
-    if (wanted == MFn::kInvalid || actual == MFn::kInvalid) return false;
+bool apiTypeHasFn(MFn::Type actual, MFn::Type wanted) {
+    if (wanted == MFn::kInvalid || actual == MFn::kInvalid)
+        return false;
     // Plug-in nodes also have the functions of the plug-in node base.
     for (MFn::Type t = actual; t != MFn::kInvalid; t = parentApiType(t))
-        if (t == wanted) return true;
+        if (t == wanted)
+            return true;
     return false;
 }
 
-const char* apiTypeName(MFn::Type t)
-{
+const char* apiTypeName(MFn::Type t) {
     switch (t) {
-#define N(x) \
+#define N(x)                                                                                                           \
     case MFn::x: return #x;
-        N(kInvalid) N(kBase) N(kNamedObject) N(kDependencyNode) N(kDagNode) N(kTransform) N(kJoint) N(kShape)
-        N(kSurface) N(kMesh) N(kCurve) N(kNurbsCurve) N(kNurbsSurface) N(kLocator) N(kCamera) N(kWorld)
-        N(kGeometryFilt) N(kWeightGeometryFilt) N(kSkinClusterFilter) N(kGroupParts) N(kGroupId) N(kSet)
-        N(kObjectSet) N(kTweak) N(kPolyCreator) N(kPolyPrimitive) N(kPolyPlane) N(kPolyCube) N(kPolySphere)
-        N(kPluginDependNode) N(kPluginLocatorNode) N(kPluginShape) N(kPluginTransformNode) N(kPluginDeformerNode)
-        N(kComponent) N(kSingleIndexedComponent) N(kDoubleIndexedComponent) N(kMeshComponent)
-        N(kMeshVertComponent) N(kMeshEdgeComponent) N(kMeshPolygonComponent) N(kMeshVtxFaceComponent)
-        N(kMeshMapComponent) N(kCurveCVComponent) N(kData) N(kMeshData) N(kGeometryData) N(kMatrixData)
-        N(kStringData) N(kStringArrayData) N(kNumericData) N(kIntArrayData) N(kDoubleArrayData)
-        N(kFloatArrayData) N(kPointArrayData) N(kVectorArrayData) N(kComponentListData) N(kNurbsCurveData)
-        N(kPluginData) N(kPluginGeometryData) N(kAttribute) N(kNumericAttribute) N(kTypedAttribute)
-        N(kMessageAttribute) N(kCompoundAttribute) N(kMatrixAttribute) N(kFloatMatrixAttribute)
-        N(kEnumAttribute) N(kGenericAttribute) N(kUnitAttribute) N(kLightDataAttribute) N(kAttribute3Double)
-        N(kAttribute3Float) N(kAttribute2Double) N(kAttribute2Float) N(kDoubleLinearAttribute)
-        N(kDoubleAngleAttribute) N(kLast)
+        N(kInvalid)
+        N(kBase) N(kNamedObject) N(kDependencyNode) N(kDagNode) N(kTransform) N(kJoint) N(kShape) N(kSurface) N(kMesh)
+            N(kCurve) N(kNurbsCurve) N(kNurbsSurface) N(kLocator) N(kCamera) N(kWorld) N(kGeometryFilt)
+                N(kWeightGeometryFilt) N(kSkinClusterFilter) N(kGroupParts) N(kGroupId) N(kSet) N(kObjectSet) N(kTweak)
+                    N(kPolyCreator) N(kPolyPrimitive) N(kPolyPlane) N(kPolyCube) N(kPolySphere) N(kPluginDependNode) N(
+                        kPluginLocatorNode) N(kPluginShape) N(kPluginTransformNode) N(kPluginDeformerNode) N(kComponent)
+                        N(kSingleIndexedComponent) N(kDoubleIndexedComponent) N(kMeshComponent) N(kMeshVertComponent)
+                            N(kMeshEdgeComponent) N(kMeshPolygonComponent) N(kMeshVtxFaceComponent) N(kMeshMapComponent)
+                                N(kCurveCVComponent) N(kData) N(kMeshData) N(kGeometryData) N(kMatrixData)
+                                    N(kStringData) N(kStringArrayData) N(kNumericData) N(kIntArrayData)
+                                        N(kDoubleArrayData) N(kFloatArrayData) N(kPointArrayData) N(kVectorArrayData)
+                                            N(kComponentListData) N(kNurbsCurveData) N(kPluginData)
+                                                N(kPluginGeometryData) N(kAttribute) N(kNumericAttribute)
+                                                    N(kTypedAttribute) N(kMessageAttribute) N(kCompoundAttribute)
+                                                        N(kMatrixAttribute) N(kFloatMatrixAttribute) N(kEnumAttribute)
+                                                            N(kGenericAttribute) N(kUnitAttribute)
+                                                                N(kLightDataAttribute) N(kAttribute3Double)
+                                                                    N(kAttribute3Float) N(kAttribute2Double)
+                                                                        N(kAttribute2Float) N(kDoubleLinearAttribute)
+                                                                            N(kDoubleAngleAttribute) N(kLast)
 #undef N
     }
     return "kInvalid";
 }
 
-}  // namespace mh
+} // namespace mh
 
 // ---------------- MObject ----------------
 
@@ -136,9 +140,9 @@ bool MObject::isNull() const { return !obj_ || !obj_->alive(); }
 MFn::Type MObject::apiType() const { return isNull() ? MFn::kInvalid : obj_->apiType(); }
 bool MObject::hasFn(MFn::Type type) const { return !isNull() && mh::apiTypeHasFn(obj_->apiType(), type); }
 const char* MObject::apiTypeStr() const { return mh::apiTypeName(apiType()); }
-bool MObject::operator==(const MObject& other) const
-{
-    if (isNull() && other.isNull()) return true;
+bool MObject::operator==(const MObject& other) const {
+    if (isNull() && other.isNull())
+        return true;
     return obj_ == other.obj_;
 }
 
@@ -147,13 +151,12 @@ bool MObject::operator==(const MObject& other) const
 bool MFnBase::accepts(const MObject& object) const { return !object.isNull() && object.hasFn(type()); }
 bool MFnBase::hasObj(MFn::Type t) const { return mh::apiTypeHasFn(t, type()); }
 bool MFnBase::hasObj(const MObject& object) const { return accepts(object); }
-MObject MFnBase::object(MStatus* rs) const
-{
-    if (rs) *rs = obj_.isNull() ? MStatus::kFailure : MStatus::kSuccess;
+MObject MFnBase::object(MStatus* rs) const {
+    if (rs)
+        *rs = obj_.isNull() ? MStatus::kFailure : MStatus::kSuccess;
     return obj_;
 }
-MStatus MFnBase::setObject(const MObject& object)
-{
+MStatus MFnBase::setObject(const MObject& object) {
     if (!accepts(object)) {
         obj_ = MObject();
         return MStatus::kInvalidParameter;

@@ -20,4 +20,4 @@ bool apiTypeHasFn(MFn::Type actual, MFn::Type wanted);
 // Maya's name of the type, e.g. "kMesh".
 const char* apiTypeName(MFn::Type type);
 
-}  // namespace mh
+} // namespace mh

@@ -17,33 +17,34 @@ using mh::Value;
 
 namespace {
 
-void ok(MStatus* rs, bool good, MStatus::MStatusCode bad = MStatus::kFailure)
-{
-    if (rs) *rs = good ? MStatus::kSuccess : bad;
+void ok(MStatus* rs, bool good, MStatus::MStatusCode bad = MStatus::kFailure) {
+    if (rs)
+        *rs = good ? MStatus::kSuccess : bad;
 }
 
 // Existing logical indices of an array plug, ascending.
-std::vector<unsigned> existing(const PlugRef& r)
-{
+std::vector<unsigned> existing(const PlugRef& r) {
     std::vector<unsigned> out;
-    if (!r.ancestorsResolved()) return out;
+    if (!r.ancestorsResolved())
+        return out;
     if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get())) {
         std::vector<int> above(r.indices.begin(), r.indices.end() - 1);
         st->existingIndices(*r.attr, above, out);
         return out;
     }
     if (const Value* v = Scene::get().slotFor(r, false))
-        for (auto& e : v->elements) out.push_back(e.first);
+        for (auto& e : v->elements)
+            out.push_back(e.first);
     return out;
 }
 
 bool valid(const PlugRef& r) { return !r.isNull() && r.node->alive(); }
 
 // Value of a plug as seen by readers: internal attributes ask the node first.
-bool readValue(const MPlug& plug, Value& out)
-{
+bool readValue(const MPlug& plug, Value& out) {
     const PlugRef& r = plug.ref();
-    if (!valid(r) || !r.ancestorsResolved()) return false;
+    if (!valid(r) || !r.ancestorsResolved())
+        return false;
     if (r.attr->internal) {
         if (MPxNode* px = r.node->userNode()) {
             auto owned = std::make_shared<Value>();
@@ -61,32 +62,33 @@ bool readValue(const MPlug& plug, Value& out)
     } else {
         out = Value();
         out.number = r.attr->defaultNumber;
-        if (r.attr->defaultData && !r.isArrayPlug()) out.data = r.attr->defaultData;
+        if (r.attr->defaultData && !r.isArrayPlug())
+            out.data = r.attr->defaultData;
     }
     return true;
 }
 
-double clampNumber(const mh::Attribute& a, double v)
-{
-    if (a.hasMin && v < a.minValue) v = a.minValue;
-    if (a.hasMax && v > a.maxValue) v = a.maxValue;
+double clampNumber(const mh::Attribute& a, double v) {
+    if (a.hasMin && v < a.minValue)
+        v = a.minValue;
+    if (a.hasMax && v > a.maxValue)
+        v = a.maxValue;
     switch (a.numericType) {
     case MFnNumericData::kBoolean: return v != 0.0 ? 1.0 : 0.0;
     case MFnNumericData::kByte:
     case MFnNumericData::kChar:
     case MFnNumericData::kShort:
     case MFnNumericData::kInt:
-    case MFnNumericData::kInt64:
-        return std::trunc(v);
+    case MFnNumericData::kInt64: return std::trunc(v);
     case MFnNumericData::kFloat: return static_cast<float>(v);
     default: return v;
     }
 }
 
-MStatus writeValue(MPlug& plug, const Value& value)
-{
+MStatus writeValue(MPlug& plug, const Value& value) {
     PlugRef& r = plug.ref();
-    if (!valid(r) || !r.ancestorsResolved()) return MStatus::kInvalidParameter;
+    if (!valid(r) || !r.ancestorsResolved())
+        return MStatus::kInvalidParameter;
     if (r.attr->internal) {
         if (MPxNode* px = r.node->userNode()) {
             auto owned = std::make_shared<Value>(value);
@@ -100,16 +102,20 @@ MStatus writeValue(MPlug& plug, const Value& value)
     return Scene::get().store(r, value);
 }
 
-MStatus writeNumber(MPlug& plug, double v)
-{
+MStatus writeNumber(MPlug& plug, double v) {
     const PlugRef& r = plug.ref();
-    if (!valid(r)) return MStatus::kInvalidParameter;
-    if (!r.attr->isNumericLike()) return MStatus::kInvalidParameter;
-    if (r.isArrayPlug()) return MStatus::kInvalidParameter;
+    if (!valid(r))
+        return MStatus::kInvalidParameter;
+    if (!r.attr->isNumericLike())
+        return MStatus::kInvalidParameter;
+    if (r.isArrayPlug())
+        return MStatus::kInvalidParameter;
     if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get())) {
-        if (!r.ancestorsResolved()) return MStatus::kInvalidParameter;
+        if (!r.ancestorsResolved())
+            return MStatus::kInvalidParameter;
         MStatus s = st->set(*r.attr, r.indices, clampNumber(*r.attr, v));
-        if (s) Scene::get().valueChanged(r);
+        if (s)
+            Scene::get().valueChanged(r);
         return s;
     }
     Value val;
@@ -117,8 +123,7 @@ MStatus writeNumber(MPlug& plug, double v)
     return writeValue(plug, val);
 }
 
-double readNumber(const MPlug& plug, MStatus* rs)
-{
+double readNumber(const MPlug& plug, MStatus* rs) {
     const PlugRef& r = plug.ref();
     if (valid(r))
         if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get())) {
@@ -127,7 +132,8 @@ double readNumber(const MPlug& plug, MStatus* rs)
                 return 0.0;
             }
             double d = r.attr->defaultNumber;
-            if (!st->get(*r.attr, r.indices, d)) d = r.attr->defaultNumber;
+            if (!st->get(*r.attr, r.indices, d))
+                d = r.attr->defaultNumber;
             ok(rs, true);
             return d;
         }
@@ -140,78 +146,76 @@ double readNumber(const MPlug& plug, MStatus* rs)
     return v.number;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------- construction ----------------
 
 MPlug::MPlug() : ref_(new PlugRef) {}
 
-MPlug::MPlug(const MObject& node, const MObject& attribute) : ref_(new PlugRef)
-{
+MPlug::MPlug(const MObject& node, const MObject& attribute) : ref_(new PlugRef) {
     mh::NodePtr n = mh::nodeOf(node);
     mh::AttributePtr a = mh::attributePtrOf(attribute);
-    if (!n || !a || !n->hasAttribute(a.get())) return;
+    if (!n || !a || !n->hasAttribute(a.get()))
+        return;
     ref_->node = n;
     ref_->attr = a;
     ref_->indices.assign(a->depth(), -1);
 }
 
-MPlug::MPlug(const mh::PlugRef& ref) : ref_(new PlugRef(ref))
-{
-    if (ref_->attr && ref_->indices.size() < ref_->attr->depth()) ref_->indices.resize(ref_->attr->depth(), -1);
+MPlug::MPlug(const mh::PlugRef& ref) : ref_(new PlugRef(ref)) {
+    if (ref_->attr && ref_->indices.size() < ref_->attr->depth())
+        ref_->indices.resize(ref_->attr->depth(), -1);
 }
 MPlug::MPlug(const MPlug& other) : ref_(new PlugRef(*other.ref_)) {}
-MPlug& MPlug::operator=(const MPlug& other)
-{
+MPlug& MPlug::operator=(const MPlug& other) {
     *ref_ = *other.ref_;
     return *this;
 }
 MPlug::~MPlug() = default;
 
-MObject MPlug::attribute(MStatus* rs) const
-{
+MObject MPlug::attribute(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->attr ? MObject(std::static_pointer_cast<mh::Object>(ref_->attr)) : MObject();
 }
 
-MObject MPlug::node(MStatus* rs) const
-{
+MObject MPlug::node(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->node ? mh::toMObject(ref_->node) : MObject();
 }
 
-MString MPlug::name(MStatus* rs) const
-{
+MString MPlug::name(MStatus* rs) const {
     ok(rs, !ref_->isNull());
-    if (ref_->isNull()) return MString();
+    if (ref_->isNull())
+        return MString();
     return MString(ref_->name(true, true).c_str());
 }
 
 MString MPlug::partialName(bool includeNodeName, bool, bool, bool, bool useFullAttributePath, bool useLongNames,
-                           MStatus* rs) const
-{
+                           MStatus* rs) const {
     ok(rs, !ref_->isNull());
-    if (ref_->isNull()) return MString();
-    if (useFullAttributePath) return MString(ref_->name(useLongNames, includeNodeName).c_str());
+    if (ref_->isNull())
+        return MString();
+    if (useFullAttributePath)
+        return MString(ref_->name(useLongNames, includeNodeName).c_str());
     // Without the full path only the last attribute (with its index) is named.
     std::string s = includeNodeName ? ref_->node->name() + "." : std::string();
     s += useLongNames ? ref_->attr->name : ref_->attr->shortName;
-    if (ref_->attr->array && ref_->indices.back() >= 0) s += "[" + std::to_string(ref_->indices.back()) + "]";
+    if (ref_->attr->array && ref_->indices.back() >= 0)
+        s += "[" + std::to_string(ref_->indices.back()) + "]";
     return MString(s.c_str());
 }
 
 MString MPlug::info(MStatus* rs) const { return name(rs); }
 
-bool MPlug::isNull(MStatus* rs) const
-{
+bool MPlug::isNull(MStatus* rs) const {
     ok(rs, true);
     return ref_->isNull() || !ref_->node->alive();
 }
 
-MStatus MPlug::setAttribute(MObject& attribute)
-{
+MStatus MPlug::setAttribute(MObject& attribute) {
     mh::AttributePtr a = mh::attributePtrOf(attribute);
-    if (!a || !ref_->node || !ref_->node->hasAttribute(a.get())) return MStatus::kInvalidParameter;
+    if (!a || !ref_->node || !ref_->node->hasAttribute(a.get()))
+        return MStatus::kInvalidParameter;
     ref_->attr = a;
     ref_->indices.assign(a->depth(), -1);
     return MStatus::kSuccess;
@@ -219,72 +223,62 @@ MStatus MPlug::setAttribute(MObject& attribute)
 
 // ---------------- structure ----------------
 
-bool MPlug::isArray(MStatus* rs) const
-{
+bool MPlug::isArray(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->isArrayPlug();
 }
-bool MPlug::isElement(MStatus* rs) const
-{
+bool MPlug::isElement(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->isElementPlug();
 }
-bool MPlug::isCompound(MStatus* rs) const
-{
+bool MPlug::isCompound(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->attr && ref_->attr->kind == AttrKind::Compound;
 }
-bool MPlug::isChild(MStatus* rs) const
-{
+bool MPlug::isChild(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->attr && ref_->attr->parent;
 }
-bool MPlug::isSource(MStatus* rs) const
-{
+bool MPlug::isSource(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return valid(*ref_) && !Scene::get().connectionsFrom(*ref_).empty();
 }
-bool MPlug::isDestination(MStatus* rs) const
-{
+bool MPlug::isDestination(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return valid(*ref_) && !Scene::get().connectionsTo(*ref_).empty();
 }
 bool MPlug::isConnected(MStatus* rs) const { return isSource(rs) || isDestination(rs); }
-bool MPlug::isNetworked(MStatus* rs) const
-{
+bool MPlug::isNetworked(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return valid(*ref_);
 }
-bool MPlug::isKeyable(MStatus* rs) const
-{
+bool MPlug::isKeyable(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->attr && ref_->attr->keyable;
 }
-bool MPlug::isLocked(MStatus* rs) const
-{
+bool MPlug::isLocked(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return false;
 }
-bool MPlug::isDynamic(MStatus* rs) const
-{
+bool MPlug::isDynamic(MStatus* rs) const {
     ok(rs, !ref_->isNull());
     return ref_->attr && ref_->attr->dynamic;
 }
-bool MPlug::isDefaultValue(bool, MStatus* rs) const
-{
+bool MPlug::isDefaultValue(bool, MStatus* rs) const {
     Value v;
     if (!readValue(*this, v)) {
         ok(rs, false);
         return false;
     }
     ok(rs, true);
-    if (ref_->attr->isNumericLike()) return v.number == ref_->attr->defaultNumber;
-    if (ref_->attr->kind == AttrKind::Compound || ref_->attr->array) return !v.assigned;
+    if (ref_->attr->isNumericLike())
+        return v.number == ref_->attr->defaultNumber;
+    if (ref_->attr->kind == AttrKind::Compound || ref_->attr->array)
+        return !v.assigned;
     return !v.data || v.data == ref_->attr->defaultData;
 }
 
-unsigned int MPlug::numElements(MStatus* rs) const
-{
+unsigned int MPlug::numElements(MStatus* rs) const {
     if (!valid(*ref_) || !ref_->isArrayPlug() || !ref_->ancestorsResolved()) {
         ok(rs, false, MStatus::kInvalidParameter);
         return 0;
@@ -293,14 +287,13 @@ unsigned int MPlug::numElements(MStatus* rs) const
     return static_cast<unsigned int>(existing(*ref_).size());
 }
 
-unsigned int MPlug::evaluateNumElements(MStatus* rs) const
-{
-    if (valid(*ref_) && ref_->isArrayPlug()) Scene::get().pull(*ref_);
+unsigned int MPlug::evaluateNumElements(MStatus* rs) const {
+    if (valid(*ref_) && ref_->isArrayPlug())
+        Scene::get().pull(*ref_);
     return numElements(rs);
 }
 
-unsigned int MPlug::numConnectedElements(MStatus* rs) const
-{
+unsigned int MPlug::numConnectedElements(MStatus* rs) const {
     if (!valid(*ref_) || !ref_->isArrayPlug()) {
         ok(rs, false, MStatus::kInvalidParameter);
         return 0;
@@ -311,13 +304,13 @@ unsigned int MPlug::numConnectedElements(MStatus* rs) const
         for (const PlugRef* p : {&c.src, &c.dst})
             if (p->node == ref_->node && p->isWithin(*ref_) && p->indices.size() >= ref_->indices.size()) {
                 int idx = p->indices[ref_->indices.size() - 1];
-                if (idx >= 0 && std::find(seen.begin(), seen.end(), idx) == seen.end()) seen.push_back(idx);
+                if (idx >= 0 && std::find(seen.begin(), seen.end(), idx) == seen.end())
+                    seen.push_back(idx);
             }
     return static_cast<unsigned int>(seen.size());
 }
 
-MPlug MPlug::elementByLogicalIndex(unsigned int logicalIndex, MStatus* rs) const
-{
+MPlug MPlug::elementByLogicalIndex(unsigned int logicalIndex, MStatus* rs) const {
     if (!valid(*ref_) || !ref_->isArrayPlug() || logicalIndex > 0x7fffffffu) {
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
@@ -328,8 +321,7 @@ MPlug MPlug::elementByLogicalIndex(unsigned int logicalIndex, MStatus* rs) const
     return p;
 }
 
-MPlug MPlug::elementByPhysicalIndex(unsigned int physicalIndex, MStatus* rs) const
-{
+MPlug MPlug::elementByPhysicalIndex(unsigned int physicalIndex, MStatus* rs) const {
     if (!valid(*ref_) || !ref_->isArrayPlug()) {
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
@@ -345,8 +337,7 @@ MPlug MPlug::elementByPhysicalIndex(unsigned int physicalIndex, MStatus* rs) con
     return p;
 }
 
-unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* rs) const
-{
+unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* rs) const {
     indices.clear();
     if (!valid(*ref_) || !ref_->isArrayPlug()) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -357,12 +348,12 @@ unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus
         return 0;
     }
     ok(rs, true);
-    for (unsigned k : existing(*ref_)) indices.append(static_cast<int>(k));
+    for (unsigned k : existing(*ref_))
+        indices.append(static_cast<int>(k));
     return indices.length();
 }
 
-unsigned int MPlug::logicalIndex(MStatus* rs) const
-{
+unsigned int MPlug::logicalIndex(MStatus* rs) const {
     if (!ref_->isElementPlug()) {
         ok(rs, false, MStatus::kInvalidParameter);
         return static_cast<unsigned int>(-1);
@@ -371,8 +362,7 @@ unsigned int MPlug::logicalIndex(MStatus* rs) const
     return static_cast<unsigned int>(ref_->indices.back());
 }
 
-MPlug MPlug::array(MStatus* rs) const
-{
+MPlug MPlug::array(MStatus* rs) const {
     if (!ref_->isElementPlug()) {
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
@@ -383,11 +373,12 @@ MPlug MPlug::array(MStatus* rs) const
     return p;
 }
 
-MStatus MPlug::selectAncestorLogicalIndex(unsigned int index, const MObject& attribute)
-{
-    if (ref_->isNull()) return MStatus::kInvalidParameter;
+MStatus MPlug::selectAncestorLogicalIndex(unsigned int index, const MObject& attribute) {
+    if (ref_->isNull())
+        return MStatus::kInvalidParameter;
     const mh::Attribute* target = attribute.isNull() ? ref_->attr.get() : mh::attributeOf(attribute);
-    if (!target || !target->array) return MStatus::kInvalidParameter;
+    if (!target || !target->array)
+        return MStatus::kInvalidParameter;
     auto chain = ref_->attr->chain();
     for (size_t i = 0; i < chain.size(); ++i)
         if (chain[i] == target) {
@@ -397,15 +388,13 @@ MStatus MPlug::selectAncestorLogicalIndex(unsigned int index, const MObject& att
     return MStatus::kInvalidParameter;
 }
 
-unsigned int MPlug::numChildren(MStatus* rs) const
-{
+unsigned int MPlug::numChildren(MStatus* rs) const {
     bool good = ref_->attr && ref_->attr->kind == AttrKind::Compound;
     ok(rs, good, MStatus::kInvalidParameter);
     return good ? static_cast<unsigned int>(ref_->attr->children.size()) : 0;
 }
 
-MPlug MPlug::child(const MObject& attribute, MStatus* rs) const
-{
+MPlug MPlug::child(const MObject& attribute, MStatus* rs) const {
     mh::Attribute* a = mh::attributeOf(attribute);
     if (!ref_->attr || !a || a->parent != ref_->attr.get()) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -414,8 +403,7 @@ MPlug MPlug::child(const MObject& attribute, MStatus* rs) const
     return child(a->childIndex, rs);
 }
 
-MPlug MPlug::child(unsigned int index, MStatus* rs) const
-{
+MPlug MPlug::child(unsigned int index, MStatus* rs) const {
     // The child of an array plug whose element is not chosen yet is allowed, as in Maya; its ancestor index is
     // chosen later with selectAncestorLogicalIndex.
     if (!ref_->attr || ref_->attr->kind != AttrKind::Compound || index >= ref_->attr->children.size()) {
@@ -429,8 +417,7 @@ MPlug MPlug::child(unsigned int index, MStatus* rs) const
     return p;
 }
 
-MPlug MPlug::parent(MStatus* rs) const
-{
+MPlug MPlug::parent(MStatus* rs) const {
     if (!ref_->attr || !ref_->attr->parent) {
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
@@ -440,7 +427,8 @@ MPlug MPlug::parent(MStatus* rs) const
     // The parent attribute object is found through the node's attribute list.
     mh::AttributePtr parentAttr;
     for (auto& a : ref_->node->allAttributes())
-        if (a.get() == ref_->attr->parent) parentAttr = a;
+        if (a.get() == ref_->attr->parent)
+            parentAttr = a;
     p.ref_->attr = parentAttr;
     p.ref_->indices.pop_back();
     return p;
@@ -448,8 +436,7 @@ MPlug MPlug::parent(MStatus* rs) const
 
 // ---------------- connections ----------------
 
-bool MPlug::connectedTo(MPlugArray& array, bool asDst, bool asSrc, MStatus* rs) const
-{
+bool MPlug::connectedTo(MPlugArray& array, bool asDst, bool asSrc, MStatus* rs) const {
     array.clear();
     if (!valid(*ref_)) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -458,21 +445,21 @@ bool MPlug::connectedTo(MPlugArray& array, bool asDst, bool asSrc, MStatus* rs) 
     ok(rs, true);
     const Scene& s = Scene::get();
     if (asDst)
-        for (auto& c : s.connectionsTo(*ref_)) array.append(MPlug(c.src));
+        for (auto& c : s.connectionsTo(*ref_))
+            array.append(MPlug(c.src));
     if (asSrc)
-        for (auto& c : s.connectionsFrom(*ref_)) array.append(MPlug(c.dst));
+        for (auto& c : s.connectionsFrom(*ref_))
+            array.append(MPlug(c.dst));
     return array.length() > 0;
 }
 
-MPlug MPlug::source(MStatus* rs) const
-{
+MPlug MPlug::source(MStatus* rs) const {
     MPlugArray a;
     connectedTo(a, true, false, rs);
     return a.length() ? a[0] : MPlug();
 }
 
-bool MPlug::destinations(MPlugArray& theDestinations, MStatus* rs) const
-{
+bool MPlug::destinations(MPlugArray& theDestinations, MStatus* rs) const {
     return connectedTo(theDestinations, false, true, rs);
 }
 
@@ -485,8 +472,7 @@ char MPlug::asChar(MStatus* rs) const { return static_cast<char>(readNumber(*thi
 float MPlug::asFloat(MStatus* rs) const { return static_cast<float>(readNumber(*this, rs)); }
 double MPlug::asDouble(MStatus* rs) const { return readNumber(*this, rs); }
 
-MString MPlug::asString(MStatus* rs) const
-{
+MString MPlug::asString(MStatus* rs) const {
     Value v;
     if (!valid(*ref_) || !readValue(*this, v)) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -508,8 +494,7 @@ MString MPlug::asString(MStatus* rs) const
     return MString();
 }
 
-MObject MPlug::asMObject(MStatus* rs) const
-{
+MObject MPlug::asMObject(MStatus* rs) const {
     Value v;
     if (!valid(*ref_) || !readValue(*this, v) || !v.data) {
         ok(rs, false);
@@ -519,8 +504,7 @@ MObject MPlug::asMObject(MStatus* rs) const
     return MObject(std::static_pointer_cast<mh::Object>(v.data));
 }
 
-MDataHandle MPlug::asMDataHandle(MStatus* rs) const
-{
+MDataHandle MPlug::asMDataHandle(MStatus* rs) const {
     auto owned = std::make_shared<Value>();
     if (!valid(*ref_) || !readValue(*this, *owned)) {
         ok(rs, false);
@@ -530,44 +514,37 @@ MDataHandle MPlug::asMDataHandle(MStatus* rs) const
     return MDataHandle(ref_->node, owned.get(), ref_->attr, owned);
 }
 
-MStatus MPlug::getValue(bool& value) const
-{
+MStatus MPlug::getValue(bool& value) const {
     MStatus s;
     value = asBool(&s);
     return s;
 }
-MStatus MPlug::getValue(int& value) const
-{
+MStatus MPlug::getValue(int& value) const {
     MStatus s;
     value = asInt(&s);
     return s;
 }
-MStatus MPlug::getValue(short& value) const
-{
+MStatus MPlug::getValue(short& value) const {
     MStatus s;
     value = asShort(&s);
     return s;
 }
-MStatus MPlug::getValue(float& value) const
-{
+MStatus MPlug::getValue(float& value) const {
     MStatus s;
     value = asFloat(&s);
     return s;
 }
-MStatus MPlug::getValue(double& value) const
-{
+MStatus MPlug::getValue(double& value) const {
     MStatus s;
     value = asDouble(&s);
     return s;
 }
-MStatus MPlug::getValue(MString& value) const
-{
+MStatus MPlug::getValue(MString& value) const {
     MStatus s;
     value = asString(&s);
     return s;
 }
-MStatus MPlug::getValue(MObject& value) const
-{
+MStatus MPlug::getValue(MObject& value) const {
     MStatus s;
     value = asMObject(&s);
     return s;
@@ -580,8 +557,7 @@ MStatus MPlug::setChar(char value) { return writeNumber(*this, value); }
 MStatus MPlug::setFloat(float value) { return writeNumber(*this, value); }
 MStatus MPlug::setDouble(double value) { return writeNumber(*this, value); }
 
-MStatus MPlug::setString(const MString& value)
-{
+MStatus MPlug::setString(const MString& value) {
     if (!valid(*ref_) || ref_->attr->kind != AttrKind::Typed || ref_->attr->dataType != MFnData::kString)
         return MStatus::kInvalidParameter;
     auto d = std::make_shared<mh::StringDataValue>();
@@ -591,31 +567,37 @@ MStatus MPlug::setString(const MString& value)
     return writeValue(*this, v);
 }
 
-MStatus MPlug::setMObject(const MObject& value)
-{
-    if (!valid(*ref_)) return MStatus::kInvalidParameter;
+MStatus MPlug::setMObject(const MObject& value) {
+    if (!valid(*ref_))
+        return MStatus::kInvalidParameter;
     AttrKind k = ref_->attr->kind;
-    if (k != AttrKind::Typed && k != AttrKind::Matrix && k != AttrKind::Generic) return MStatus::kInvalidParameter;
+    if (k != AttrKind::Typed && k != AttrKind::Matrix && k != AttrKind::Generic)
+        return MStatus::kInvalidParameter;
     Value v;
     if (!value.isNull()) {
         v.data = std::dynamic_pointer_cast<mh::DataValue>(value.mhObject());
-        if (!v.data) return MStatus::kInvalidParameter;
-        if (k == AttrKind::Matrix && !std::dynamic_pointer_cast<mh::MatrixDataValue>(v.data)) return MStatus::kInvalidParameter;
+        if (!v.data)
+            return MStatus::kInvalidParameter;
+        if (k == AttrKind::Matrix && !std::dynamic_pointer_cast<mh::MatrixDataValue>(v.data))
+            return MStatus::kInvalidParameter;
         if (k == AttrKind::Typed && ref_->attr->dataType != MFnData::kAny && v.data->dataType() != ref_->attr->dataType)
             return MStatus::kInvalidParameter;
         if (k == AttrKind::Typed && ref_->attr->dataType == MFnData::kPlugin) {
             auto pd = std::dynamic_pointer_cast<mh::PluginDataValue>(v.data);
-            if (!pd || !pd->type() || pd->type()->id != ref_->attr->pluginTypeId) return MStatus::kInvalidParameter;
+            if (!pd || !pd->type() || pd->type()->id != ref_->attr->pluginTypeId)
+                return MStatus::kInvalidParameter;
         }
     }
     return writeValue(*this, v);
 }
 
-MStatus MPlug::setMDataHandle(const MDataHandle& value)
-{
-    if (!value.isValid()) return MStatus::kInvalidParameter;
+MStatus MPlug::setMDataHandle(const MDataHandle& value) {
+    if (!value.isValid())
+        return MStatus::kInvalidParameter;
     return writeValue(*this, *value.slot());
 }
 
 bool MPlug::operator==(const MPlug& other) const { return *ref_ == *other.ref_; }
-bool MPlug::operator==(const MObject& attribute) const { return ref_->attr && ref_->attr.get() == mh::attributeOf(attribute); }
+bool MPlug::operator==(const MObject& attribute) const {
+    return ref_->attr && ref_->attr.get() == mh::attributeOf(attribute);
+}

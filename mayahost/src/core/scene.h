@@ -54,7 +54,7 @@ public:
     MStatus deleteNode(const NodePtr& node);
     // What a removal took out, so that it can be put back (modifier undo).
     struct Removal {
-        std::vector<std::pair<NodePtr, Node*>> nodes;  // node and its former parent, parents first
+        std::vector<std::pair<NodePtr, Node*>> nodes; // node and its former parent, parents first
         std::vector<Connection> connections;
     };
     Removal removeNode(const NodePtr& node);
@@ -164,4 +164,4 @@ struct BuiltinRegistrar {
 MObject toMObject(const std::shared_ptr<Object>& object);
 MObject toMObject(const NodePtr& node);
 
-}  // namespace mh
+} // namespace mh

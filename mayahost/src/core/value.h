@@ -21,4 +21,4 @@ struct Value {
     bool assigned = false;
 };
 
-}  // namespace mh
+} // namespace mh

@@ -16,7 +16,8 @@ namespace {
 
 template <class T>
 void setStatus(MStatus* s, T code) {
-    if (s) *s = code;
+    if (s)
+        *s = code;
 }
 
 mh::PlugRef plugOf(const mh::NodePtr& node, const mh::Attribute* attr, std::vector<int> indices) {
@@ -33,7 +34,8 @@ mh::PlugRef plugOf(const mh::NodePtr& node, const mh::Attribute* attr, std::vect
 
 mh::NodePtr deformerNode(const MObject& obj) {
     mh::NodePtr n = mh::nodeOf(obj);
-    if (!n || !mh::isSkinClusterNode(*n)) return nullptr;
+    if (!n || !mh::isSkinClusterNode(*n))
+        return nullptr;
     return n;
 }
 
@@ -59,7 +61,7 @@ std::vector<std::pair<unsigned, mh::NodePtr>> outputs(const mh::NodePtr& node) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // MFnGeometryFilter
@@ -71,17 +73,21 @@ MFnGeometryFilter::MFnGeometryFilter(const MObject& object, MStatus* ReturnStatu
 
 MStatus MFnGeometryFilter::getInputGeometry(MObjectArray& objects) const {
     mh::NodePtr node = deformerNode(obj_);
-    if (!node) return MStatus::kInvalidParameter;
+    if (!node)
+        return MStatus::kInvalidParameter;
     objects.clear();
-    for (auto& [idx, src] : inputs(node)) objects.append(mh::toMObject(src));
+    for (auto& [idx, src] : inputs(node))
+        objects.append(mh::toMObject(src));
     return MStatus::kSuccess;
 }
 
 MStatus MFnGeometryFilter::getOutputGeometry(MObjectArray& objects) const {
     mh::NodePtr node = deformerNode(obj_);
-    if (!node) return MStatus::kInvalidParameter;
+    if (!node)
+        return MStatus::kInvalidParameter;
     objects.clear();
-    for (auto& [idx, dst] : outputs(node)) objects.append(mh::toMObject(dst));
+    for (auto& [idx, dst] : outputs(node))
+        objects.append(mh::toMObject(dst));
     return MStatus::kSuccess;
 }
 
@@ -125,7 +131,8 @@ unsigned int MFnGeometryFilter::indexForOutputShape(const MObject& shape, MStatu
 MStatus MFnGeometryFilter::getPathAtIndex(unsigned int plugIndex, MDagPath& path) const {
     MStatus s;
     MObject shape = outputShapeAtIndex(plugIndex, &s);
-    if (!s) return s;
+    if (!s)
+        return s;
     return MDagPath::getAPathTo(shape, path);
 }
 
@@ -156,7 +163,8 @@ float MFnGeometryFilter::envelope(MStatus* ReturnStatus) const {
 
 MStatus MFnGeometryFilter::setEnvelope(float envelope) {
     mh::NodePtr node = deformerNode(obj_);
-    if (!node) return MStatus::kInvalidParameter;
+    if (!node)
+        return MStatus::kInvalidParameter;
     mh::Value v;
     v.number = envelope;
     return mh::Scene::get().store(plugOf(node, mh::skinClusterAttrs().envelope, {-1}), v);
@@ -175,8 +183,10 @@ namespace {
 // Resolves the output shape named by path to its plug index and vertex count.
 MStatus outputFor(const mh::NodePtr& node, const MDagPath& path, int& vertexCount) {
     MDagPath p(path);
-    if (!p.isValid()) return MStatus::kInvalidParameter;
-    if (!p.hasFn(MFn::kMesh)) return MStatus::kInvalidParameter;
+    if (!p.isValid())
+        return MStatus::kInvalidParameter;
+    if (!p.hasFn(MFn::kMesh))
+        return MStatus::kInvalidParameter;
     if (p.apiType() != MFn::kMesh) {
         // A transform: take the output shape directly below it.
         unsigned n = 0;
@@ -191,7 +201,8 @@ MStatus outputFor(const mh::NodePtr& node, const MDagPath& path, int& vertexCoun
                     found = true;
                 }
         }
-        if (!found) return MStatus::kInvalidParameter;
+        if (!found)
+            return MStatus::kInvalidParameter;
     }
     mh::NodePtr shape = mh::nodeOf(p.node());
     for (auto& [idx, dst] : outputs(node))
@@ -217,11 +228,13 @@ MStatus componentVertices(const MObject& components, int vertexCount, std::vecto
     if (!comp || comp->complete) {
         whole = true;
         out.resize(vertexCount);
-        for (int v = 0; v < vertexCount; ++v) out[v] = v;
+        for (int v = 0; v < vertexCount; ++v)
+            out[v] = v;
         return MStatus::kSuccess;
     }
     for (int v : comp->elements)
-        if (v < 0 || v >= vertexCount) return MStatus::kInvalidParameter;
+        if (v < 0 || v >= vertexCount)
+            return MStatus::kInvalidParameter;
     out = comp->elements;
     return MStatus::kSuccess;
 }
@@ -229,25 +242,28 @@ MStatus componentVertices(const MObject& components, int vertexCount, std::vecto
 struct Access {
     mh::NodePtr node;
     mh::SkinClusterState* state = nullptr;
-    std::vector<unsigned> logical;  // physical -> logical
+    std::vector<unsigned> logical; // physical -> logical
     std::vector<int> vertices;
     bool whole = false;
 };
 
 MStatus open(const MObject& obj, const MDagPath& path, const MObject& components, Access& a) {
     a.node = deformerNode(obj);
-    if (!a.node) return MStatus::kInvalidParameter;
+    if (!a.node)
+        return MStatus::kInvalidParameter;
     int vertexCount = 0;
     MStatus s = outputFor(a.node, path, vertexCount);
-    if (!s) return s;
+    if (!s)
+        return s;
     s = componentVertices(components, vertexCount, a.vertices, a.whole);
-    if (!s) return s;
+    if (!s)
+        return s;
     a.state = mh::skinClusterState(*a.node);
     a.logical = mh::influenceLogicalIndices(*a.node);
     return MStatus::kSuccess;
 }
 
-}  // namespace
+} // namespace
 
 unsigned int MFnSkinCluster::influenceObjects(MDagPathArray& paths, MStatus* ReturnStatus) const {
     paths.clear();
@@ -259,11 +275,14 @@ unsigned int MFnSkinCluster::influenceObjects(MDagPathArray& paths, MStatus* Ret
     const auto& a = mh::skinClusterAttrs();
     for (unsigned logical : mh::influenceLogicalIndices(*node)) {
         auto conns = mh::Scene::get().connectionsTo(plugOf(node, a.matrix, {int(logical)}));
-        if (conns.empty()) continue;
+        if (conns.empty())
+            continue;
         MObject src = mh::toMObject(conns.front().src.node);
-        if (!src.hasFn(MFn::kDagNode)) continue;
+        if (!src.hasFn(MFn::kDagNode))
+            continue;
         MDagPath p;
-        if (MDagPath::getAPathTo(src, p)) paths.append(p);
+        if (MDagPath::getAPathTo(src, p))
+            paths.append(p);
     }
     setStatus(ReturnStatus, MStatus::kSuccess);
     return paths.length();
@@ -290,7 +309,8 @@ MStatus MFnSkinCluster::getWeights(const MDagPath& path, const MObject& componen
                                    unsigned int& influenceCount) const {
     Access a;
     MStatus s = open(obj_, path, components, a);
-    if (!s) return s;
+    if (!s)
+        return s;
     influenceCount = static_cast<unsigned>(a.logical.size());
     weights.setLength(static_cast<unsigned>(a.vertices.size() * a.logical.size()));
     for (size_t k = 0; k < a.vertices.size(); ++k)
@@ -313,7 +333,8 @@ MStatus MFnSkinCluster::getWeights(const MDagPath& path, const MObject& componen
                                    MDoubleArray& weights) const {
     Access a;
     MStatus s = open(obj_, path, components, a);
-    if (!s) return s;
+    if (!s)
+        return s;
     const unsigned ni = influenceIndices.length();
     for (unsigned e = 0; e < ni; ++e)
         if (influenceIndices[e] < 0 || static_cast<size_t>(influenceIndices[e]) >= a.logical.size())
@@ -341,12 +362,15 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
                                    MDoubleArray& values, bool normalize, MDoubleArray* oldValues) {
     Access a;
     MStatus s = open(obj_, path, components, a);
-    if (!s) return s;
+    if (!s)
+        return s;
     const unsigned ni = influenceIndices.length();
     const size_t nv = a.vertices.size();
-    if (ni == 0) return MStatus::kInvalidParameter;
+    if (ni == 0)
+        return MStatus::kInvalidParameter;
     const bool perVertex = values.length() == nv * ni;
-    if (!perVertex && values.length() != ni) return MStatus::kInvalidParameter;
+    if (!perVertex && values.length() != ni)
+        return MStatus::kInvalidParameter;
     std::vector<unsigned> logical(ni);
     for (unsigned e = 0; e < ni; ++e) {
         if (influenceIndices[e] < 0 || static_cast<size_t>(influenceIndices[e]) >= a.logical.size())
@@ -358,34 +382,40 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
     call.skinCluster = a.node->name();
     call.vertexCount = static_cast<unsigned>(nv);
     call.wholeMesh = a.whole;
-    if (!a.whole) call.vertices = a.vertices;
+    if (!a.whole)
+        call.vertices = a.vertices;
     call.influences.assign(&influenceIndices[0], &influenceIndices[0] + ni);
     call.normalize = normalize;
     mh::recordSkinWrite(std::move(call));
 
-    if (oldValues) oldValues->setLength(static_cast<unsigned>(nv) * ni);
+    if (oldValues)
+        oldValues->setLength(static_cast<unsigned>(nv) * ni);
     for (size_t k = 0; k < nv; ++k) {
         const unsigned v = static_cast<unsigned>(a.vertices[k]);
         double given = 0;
         for (unsigned e = 0; e < ni; ++e) {
             double old = 0;
             a.state->weight(v, logical[e], old);
-            if (oldValues) (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
+            if (oldValues)
+                (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
             const double w = values[perVertex ? static_cast<unsigned>(k) * ni + e : e];
             a.state->setWeight(v, logical[e], w, true);
             given += w;
         }
-        if (!normalize) continue;
+        if (!normalize)
+            continue;
         // Rescale the influences that were not given so the row adds up to 1; when they cannot absorb the rest,
         // rescale the given ones instead.
         auto& row = a.state->rows[v];
         double others = 0;
         for (const auto& [inf, w] : row)
-            if (std::find(logical.begin(), logical.end(), inf) == logical.end()) others += w;
+            if (std::find(logical.begin(), logical.end(), inf) == logical.end())
+                others += w;
         const double rest = 1.0 - given;
         if (others > 0 && rest >= 0) {
             for (auto& [inf, w] : row)
-                if (std::find(logical.begin(), logical.end(), inf) == logical.end()) w *= rest / others;
+                if (std::find(logical.begin(), logical.end(), inf) == logical.end())
+                    w *= rest / others;
         } else if (given > 0) {
             for (auto& [inf, w] : row) {
                 if (std::find(logical.begin(), logical.end(), inf) == logical.end())
@@ -403,7 +433,8 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
 MStatus MFnSkinCluster::getBlendWeights(const MDagPath& path, const MObject& components, MDoubleArray& weights) const {
     Access a;
     MStatus s = open(obj_, path, components, a);
-    if (!s) return s;
+    if (!s)
+        return s;
     weights.setLength(static_cast<unsigned>(a.vertices.size()));
     for (size_t k = 0; k < a.vertices.size(); ++k)
         weights[static_cast<unsigned>(k)] = a.state->blendOf(static_cast<unsigned>(a.vertices[k]));
@@ -413,14 +444,17 @@ MStatus MFnSkinCluster::getBlendWeights(const MDagPath& path, const MObject& com
 MStatus MFnSkinCluster::setBlendWeights(const MDagPath& path, const MObject& components, const MDoubleArray& weights) {
     Access a;
     MStatus s = open(obj_, path, components, a);
-    if (!s) return s;
-    if (weights.length() != a.vertices.size()) return MStatus::kInvalidParameter;
+    if (!s)
+        return s;
+    if (weights.length() != a.vertices.size())
+        return MStatus::kInvalidParameter;
     mh::SkinWriteCall call;
     call.kind = mh::SkinWriteCall::SetBlendWeights;
     call.skinCluster = a.node->name();
     call.vertexCount = static_cast<unsigned>(a.vertices.size());
     call.wholeMesh = a.whole;
-    if (!a.whole) call.vertices = a.vertices;
+    if (!a.whole)
+        call.vertices = a.vertices;
     mh::recordSkinWrite(std::move(call));
     for (size_t k = 0; k < a.vertices.size(); ++k)
         a.state->setBlend(static_cast<unsigned>(a.vertices[k]), weights[static_cast<unsigned>(k)]);
@@ -431,12 +465,15 @@ MStatus MFnSkinCluster::setBlendWeights(const MDagPath& path, const MObject& com
 MStatus MFnSkinCluster::getPointsAffectedByInfluence(const MDagPath& path, MSelectionList& result,
                                                      MDoubleArray& weights) {
     mh::NodePtr node = deformerNode(obj_);
-    if (!node) return MStatus::kInvalidParameter;
+    if (!node)
+        return MStatus::kInvalidParameter;
     MStatus s;
     const unsigned logical = indexForInfluenceObject(path, &s);
-    if (!s) return s;
+    if (!s)
+        return s;
     auto outs = outputs(node);
-    if (outs.empty()) return MStatus::kFailure;
+    if (outs.empty())
+        return MStatus::kFailure;
     MDagPath shapePath;
     MDagPath::getAPathTo(mh::toMObject(outs.front().second), shapePath);
     mh::SkinClusterState& st = *mh::skinClusterState(*node);
@@ -451,6 +488,7 @@ MStatus MFnSkinCluster::getPointsAffectedByInfluence(const MDagPath& path, MSele
         }
     }
     result.clear();
-    if (weights.length() > 0) result.add(shapePath, comp);
+    if (weights.length() > 0)
+        result.add(shapePath, comp);
     return MStatus::kSuccess;
 }

@@ -23,20 +23,25 @@ PlugRef plugNamed(const NodePtr& node, const char* name, std::vector<int> indice
 bool isIntermediate(Node& n) { return readNumber(n, "intermediateObject") != 0.0; }
 
 NodePtr visibleMeshShape(const NodePtr& node) {
-    if (!node) return nullptr;
-    if (isMeshNode(*node)) return node;
-    if (!node->type()->isTransform) return nullptr;
+    if (!node)
+        return nullptr;
+    if (isMeshNode(*node))
+        return node;
+    if (!node->type()->isTransform)
+        return nullptr;
     for (Node* c : node->children())
-        if (isMeshNode(*c) && !isIntermediate(*c)) return c->self();
+        if (isMeshNode(*c) && !isIntermediate(*c))
+            return c->self();
     return nullptr;
 }
 
 bool fail(std::string* error, const std::string& msg) {
-    if (error) *error = msg;
+    if (error)
+        *error = msg;
     return false;
 }
 
-}  // namespace
+} // namespace
 
 BindResult bindSkin(const std::vector<NodePtr>& joints, const NodePtr& mesh, const BindOptions& options,
                     std::string* error) {
@@ -119,8 +124,8 @@ BindResult bindSkin(const std::vector<NodePtr>& joints, const NodePtr& mesh, con
     st.rows.assign(nv, {});
     st.rowPresent.assign(nv, 1);
     for (int v = 0; v < nv; ++v) {
-        const MPoint p = MPoint(bindGeom.points[3 * v], bindGeom.points[3 * v + 1], bindGeom.points[3 * v + 2]) *
-                         shapeWorld;
+        const MPoint p =
+            MPoint(bindGeom.points[3 * v], bindGeom.points[3 * v + 1], bindGeom.points[3 * v + 2]) * shapeWorld;
         double best = std::numeric_limits<double>::infinity();
         unsigned bestJoint = 0;
         for (size_t i = 0; i < jointPos.size(); ++i) {
@@ -143,11 +148,13 @@ BindResult bindSkin(const std::vector<NodePtr>& joints, const NodePtr& mesh, con
 }
 
 void unbindSkin(const BindResult& bind) {
-    if (!bind.skinCluster || !bind.shape) return;
+    if (!bind.skinCluster || !bind.shape)
+        return;
     Scene& scene = Scene::get();
     MeshGeometry geom;
     if (bind.origShape)
-        if (auto d = meshDataOf(toMObject(bind.origShape))) geom = d->geom;
+        if (auto d = meshDataOf(toMObject(bind.origShape)))
+            geom = d->geom;
     const PlugRef shapeIn = plugNamed(bind.shape, "inMesh", {-1});
     if (bind.origShape) {
         for (const Connection& c : scene.connectionsTo(plugNamed(bind.origShape, "inMesh", {-1}))) {
@@ -156,10 +163,13 @@ void unbindSkin(const BindResult& bind) {
         }
     }
     for (const Connection& c : scene.connectionsTo(shapeIn))
-        if (c.src.node == bind.skinCluster) scene.disconnect(c.src, c.dst);
+        if (c.src.node == bind.skinCluster)
+            scene.disconnect(c.src, c.dst);
     scene.deleteNode(bind.skinCluster);
-    if (bind.origShape) scene.deleteNode(bind.origShape);
-    if (scene.connectionsTo(shapeIn).empty()) setMeshStoredGeometry(bind.shape, std::move(geom));
+    if (bind.origShape)
+        scene.deleteNode(bind.origShape);
+    if (scene.connectionsTo(shapeIn).empty())
+        setMeshStoredGeometry(bind.shape, std::move(geom));
 }
 
-}  // namespace mh
+} // namespace mh

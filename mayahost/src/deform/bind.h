@@ -15,14 +15,14 @@
 namespace mh {
 
 struct BindOptions {
-    std::string name;        // skinCluster name; empty gives "skinCluster1", "skinCluster2", ...
-    int maxInfluences = 5;   // stored on the node
+    std::string name;      // skinCluster name; empty gives "skinCluster1", "skinCluster2", ...
+    int maxInfluences = 5; // stored on the node
 };
 
 struct BindResult {
     NodePtr skinCluster;
-    NodePtr shape;      // the deformed (visible) shape
-    NodePtr origShape;  // the intermediate shape holding the bind geometry
+    NodePtr shape;     // the deformed (visible) shape
+    NodePtr origShape; // the intermediate shape holding the bind geometry
 };
 
 // mesh: a mesh shape or a transform with a visible mesh shape. Fails (null skinCluster, error set) when the mesh is
@@ -34,4 +34,4 @@ BindResult bindSkin(const std::vector<NodePtr>& joints, const NodePtr& mesh, con
 // input connection it had).
 void unbindSkin(const BindResult& bind);
 
-}  // namespace mh
+} // namespace mh

@@ -47,10 +47,12 @@ PlugRef plugOf(const NodePtr& node, const Attribute* attr, std::vector<int> indi
 std::vector<std::pair<unsigned, MMatrix>> matrixElements(const NodePtr& node, const Attribute* attr) {
     std::vector<std::pair<unsigned, MMatrix>> out;
     const Value* v = Scene::get().pull(plugOf(node, attr, {-1}));
-    if (!v) return out;
+    if (!v)
+        return out;
     for (const auto& [idx, element] : v->elements) {
         MMatrix m;
-        if (auto md = std::dynamic_pointer_cast<MatrixDataValue>(element.data)) m = md->matrix;
+        if (auto md = std::dynamic_pointer_cast<MatrixDataValue>(element.data))
+            m = md->matrix;
         out.emplace_back(idx, m);
     }
     return out;
@@ -59,7 +61,8 @@ std::vector<std::pair<unsigned, MMatrix>> matrixElements(const NodePtr& node, co
 Mat4d toMat4(const MMatrix& m) {
     Mat4d r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[i][j] = m.matrix[i][j];
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = m.matrix[i][j];
     return r;
 }
 
@@ -72,15 +75,18 @@ public:
         out.clear();
         if (&attr == g_attrs.weightList) {
             for (size_t v = 0; v < st_->rowPresent.size(); ++v)
-                if (st_->rowPresent[v]) out.push_back(static_cast<unsigned>(v));
+                if (st_->rowPresent[v])
+                    out.push_back(static_cast<unsigned>(v));
         } else if (&attr == g_attrs.weights && !indices.empty() && indices[0] >= 0) {
             const unsigned v = static_cast<unsigned>(indices[0]);
             if (v < st_->rows.size() && st_->rowPresent[v])
-                for (const auto& e : st_->rows[v]) out.push_back(e.first);
+                for (const auto& e : st_->rows[v])
+                    out.push_back(e.first);
         }
     }
     bool get(const Attribute& leaf, const std::vector<int>& indices, double& value) const override {
-        if (&leaf != g_attrs.weights || indices.size() < 2 || indices[0] < 0 || indices[1] < 0) return false;
+        if (&leaf != g_attrs.weights || indices.size() < 2 || indices[0] < 0 || indices[1] < 0)
+            return false;
         return st_->weight(static_cast<unsigned>(indices[0]), static_cast<unsigned>(indices[1]), value);
     }
     MStatus set(const Attribute& leaf, const std::vector<int>& indices, double value) override {
@@ -107,22 +113,27 @@ public:
     void existingIndices(const Attribute&, const std::vector<int>&, std::vector<unsigned>& out) const override {
         out.clear();
         for (size_t v = 0; v < st_->blendPresent.size(); ++v)
-            if (st_->blendPresent[v]) out.push_back(static_cast<unsigned>(v));
+            if (st_->blendPresent[v])
+                out.push_back(static_cast<unsigned>(v));
     }
     bool get(const Attribute&, const std::vector<int>& indices, double& value) const override {
-        if (indices.empty() || indices[0] < 0) return false;
+        if (indices.empty() || indices[0] < 0)
+            return false;
         const unsigned v = static_cast<unsigned>(indices[0]);
-        if (v >= st_->blendPresent.size() || !st_->blendPresent[v]) return false;
+        if (v >= st_->blendPresent.size() || !st_->blendPresent[v])
+            return false;
         value = st_->blend[v];
         return true;
     }
     MStatus set(const Attribute&, const std::vector<int>& indices, double value) override {
-        if (indices.empty() || indices[0] < 0) return MStatus::kInvalidParameter;
+        if (indices.empty() || indices[0] < 0)
+            return MStatus::kInvalidParameter;
         st_->setBlend(static_cast<unsigned>(indices[0]), value);
         return MStatus::kSuccess;
     }
     void removeElement(const Attribute&, const std::vector<int>& indices) override {
-        if (indices.empty() || indices[0] < 0) return;
+        if (indices.empty() || indices[0] < 0)
+            return;
         const unsigned v = static_cast<unsigned>(indices[0]);
         if (v < st_->blendPresent.size()) {
             st_->blendPresent[v] = 0;
@@ -151,7 +162,8 @@ void* runSkinTask(void* d) {
 
 MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
     const PlugRef& ref = plug.ref();
-    if (ref.attr.get() != g_attrs.outputGeometry) return MStatus::kUnknownParameter;
+    if (ref.attr.get() != g_attrs.outputGeometry)
+        return MStatus::kUnknownParameter;
     const NodePtr& node = block.node();
     Scene& scene = Scene::get();
     const int element = ref.indices.empty() ? -1 : ref.indices.back();
@@ -159,7 +171,8 @@ MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
         // The whole array: compute every element that has an input.
         const Value* in = scene.pull(plugOf(node, g_attrs.input, {-1}));
         if (in)
-            for (const auto& e : in->elements) scene.pull(plugOf(node, g_attrs.outputGeometry, {int(e.first)}));
+            for (const auto& e : in->elements)
+                scene.pull(plugOf(node, g_attrs.outputGeometry, {int(e.first)}));
         return MStatus::kSuccess;
     }
     Value* outSlot = scene.slotFor(ref, true);
@@ -180,12 +193,14 @@ MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
     auto mats = matrixElements(node, g_attrs.matrix);
     auto pres = matrixElements(node, g_attrs.bindPreMatrix);
     std::vector<Mat4d> skinMats;
-    std::vector<int> slotOf;  // logical index -> slot, -1 for none
+    std::vector<int> slotOf; // logical index -> slot, -1 for none
     for (const auto& [idx, m] : mats) {
         MMatrix pre;
         for (const auto& p : pres)
-            if (p.first == idx) pre = p.second;
-        if (slotOf.size() <= idx) slotOf.resize(idx + 1, -1);
+            if (p.first == idx)
+                pre = p.second;
+        if (slotOf.size() <= idx)
+            slotOf.resize(idx + 1, -1);
         slotOf[idx] = static_cast<int>(skinMats.size());
         skinMats.push_back(toMat4(pre * m));
     }
@@ -196,13 +211,15 @@ MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
         offsets[v] = static_cast<int>(entries.size());
         if (static_cast<size_t>(v) < st.rows.size() && st.rowPresent[v])
             for (const auto& [inf, w] : st.rows[v])
-                if (inf < slotOf.size() && slotOf[inf] >= 0) entries.emplace_back(slotOf[inf], w);
+                if (inf < slotOf.size() && slotOf[inf] >= 0)
+                    entries.emplace_back(slotOf[inf], w);
     }
     offsets[nv] = static_cast<int>(entries.size());
     std::vector<double> blend;
     if (method == 2) {
         blend.resize(nv, 0.0);
-        for (int v = 0; v < nv; ++v) blend[v] = st.blendOf(v);
+        for (int v = 0; v < nv; ++v)
+            blend[v] = st.blendOf(v);
     }
     SkinJob job;
     job.points = inMesh->geom.points.data();
@@ -211,7 +228,9 @@ MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
     job.entries = &entries;
     job.matrices = &skinMats;
     job.blendWeights = blend.empty() ? nullptr : blend.data();
-    job.method = method == 1 ? SkinMethod::DualQuaternion : method == 2 ? SkinMethod::WeightBlended : SkinMethod::Linear;
+    job.method = method == 1   ? SkinMethod::DualQuaternion
+                 : method == 2 ? SkinMethod::WeightBlended
+                               : SkinMethod::Linear;
     // normalizeWeights "Post": weights are divided by their sum when deforming instead of when edited.
     job.normalize = static_cast<int>(readNumber(*node, "normalizeWeights")) == 2;
     float* dst = out->geom.points.data();
@@ -219,8 +238,10 @@ MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
         TaskGroup group;
         std::vector<SkinTask> tasks;
         const int chunk = (nv + 15) / 16;
-        for (int b = 0; b < nv; b += chunk) tasks.push_back({&job, dst, b, std::min(nv, b + chunk)});
-        for (auto& t : tasks) group.add(runSkinTask, &t);
+        for (int b = 0; b < nv; b += chunk)
+            tasks.push_back({&job, dst, b, std::min(nv, b + chunk)});
+        for (auto& t : tasks)
+            group.add(runSkinTask, &t);
         TaskPool::instance().run(group);
     } else {
         skinPoints(job, dst);
@@ -241,10 +262,11 @@ void registerSkinClusterType() {
     Scene& scene = Scene::get();
     auto type = std::make_shared<NodeType>();
     type->name = "skinCluster";
-    type->id = MTypeId(0x46534b4e);  // "FSKN"
+    type->id = MTypeId(0x46534b4e); // "FSKN"
     type->apiType = MFn::kSkinClusterFilter;
     type->defaultName = "skinCluster";
-    if (NodeTypePtr base = scene.findType("node")) type->inherit(*base);
+    if (NodeTypePtr base = scene.findType("node"))
+        type->inherit(*base);
 
     addNumeric(*type, "envelope", "en", MFnNumericData::kFloat, 1.0)->keyable = true;
     auto input = makeAttr("input", "ip", AttrKind::Compound);
@@ -283,8 +305,9 @@ void registerSkinClusterType() {
     blendWeights->usesArrayDataBuilder = true;
 
     const MObject outObj(std::static_pointer_cast<Object>(outputGeometry));
-    for (const AttributePtr& a : {input, inputGeometry, weightList, weights, matrix, bindPreMatrix, skinningMethod,
-                                  blendWeights, type->findAttribute("envelope"), type->findAttribute("normalizeWeights")})
+    for (const AttributePtr& a :
+         {input, inputGeometry, weightList, weights, matrix, bindPreMatrix, skinningMethod, blendWeights,
+          type->findAttribute("envelope"), type->findAttribute("normalizeWeights")})
         type->attributeAffects(MObject(std::static_pointer_cast<Object>(a)), outObj);
     type->compute = computeSkinCluster;
     type->onCreate = [](Node& node) {
@@ -315,7 +338,7 @@ BuiltinRegistrar g_skinRegistrar(registerSkinClusterType, 20);
 
 std::vector<SkinWriteCall> g_log;
 
-}  // namespace
+} // namespace
 
 const SkinClusterAttrs& skinClusterAttrs() {
     Scene::get();
@@ -323,10 +346,12 @@ const SkinClusterAttrs& skinClusterAttrs() {
 }
 
 bool SkinClusterState::weight(unsigned v, unsigned i, double& value) const {
-    if (v >= rows.size() || !rowPresent[v]) return false;
+    if (v >= rows.size() || !rowPresent[v])
+        return false;
     const auto& r = rows[v];
     auto it = std::lower_bound(r.begin(), r.end(), std::make_pair(i, -1e300));
-    if (it == r.end() || it->first != i) return false;
+    if (it == r.end() || it->first != i)
+        return false;
     value = it->second;
     return true;
 }
@@ -350,14 +375,17 @@ void SkinClusterState::setWeight(unsigned v, unsigned i, double value, bool eras
 }
 
 void SkinClusterState::removeWeight(unsigned v, unsigned i) {
-    if (v >= rows.size()) return;
+    if (v >= rows.size())
+        return;
     auto& r = rows[v];
     auto it = std::lower_bound(r.begin(), r.end(), std::make_pair(i, -1e300));
-    if (it != r.end() && it->first == i) r.erase(it);
+    if (it != r.end() && it->first == i)
+        r.erase(it);
 }
 
 void SkinClusterState::removeRow(unsigned v) {
-    if (v >= rows.size()) return;
+    if (v >= rows.size())
+        return;
     rows[v].clear();
     rows[v].shrink_to_fit();
     rowPresent[v] = 0;
@@ -379,7 +407,8 @@ size_t SkinClusterState::presentRowCount() const {
 bool isSkinClusterNode(const Node& node) { return node.type() && node.type()->name == "skinCluster"; }
 
 SkinClusterState* skinClusterState(Node& node) {
-    if (!isSkinClusterNode(node) || !node.builtinState) return nullptr;
+    if (!isSkinClusterNode(node) || !node.builtinState)
+        return nullptr;
     return static_cast<SkinClusterState*>(node.builtinState.get());
 }
 
@@ -387,10 +416,12 @@ std::vector<unsigned> influenceLogicalIndices(Node& skinCluster) {
     std::vector<unsigned> out;
     const Value* v = skinCluster.slot(*skinClusterAttrs().matrix, {-1}, false);
     if (v)
-        for (const auto& e : v->elements) out.push_back(e.first);
+        for (const auto& e : v->elements)
+            out.push_back(e.first);
     // Connected elements that hold no value yet still exist.
     for (const Connection& c : Scene::get().connectionsTo(plugOf(skinCluster.self(), g_attrs.matrix, {-1}), true))
-        if (!c.dst.indices.empty() && c.dst.indices[0] >= 0) out.push_back(static_cast<unsigned>(c.dst.indices[0]));
+        if (!c.dst.indices.empty() && c.dst.indices[0] >= 0)
+            out.push_back(static_cast<unsigned>(c.dst.indices[0]));
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -408,7 +439,8 @@ std::vector<SkinWriteCall>& skinWriteLog() { return g_log; }
 
 void recordSkinWrite(SkinWriteCall call) {
     size_t stored = call.vertices.size();
-    for (const SkinWriteCall& c : g_log) stored += c.vertices.size();
+    for (const SkinWriteCall& c : g_log)
+        stored += c.vertices.size();
     size_t drop = 0;
     while (drop < g_log.size() && (g_log.size() - drop >= 10000 || stored > (size_t(16) << 20))) {
         stored -= g_log[drop].vertices.size();
@@ -419,4 +451,4 @@ void recordSkinWrite(SkinWriteCall call) {
 }
 void clearSkinWriteLog() { g_log.clear(); }
 
-}  // namespace mh
+} // namespace mh

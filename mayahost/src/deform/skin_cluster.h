@@ -39,9 +39,9 @@ const SkinClusterAttrs& skinClusterAttrs();
 // Per-vertex sparse weights: row v lists (influence logical index, weight) in ascending influence order.
 struct SkinClusterState {
     std::vector<std::vector<std::pair<unsigned, double>>> rows;
-    std::vector<uint8_t> rowPresent;  // weightList[v] exists
+    std::vector<uint8_t> rowPresent; // weightList[v] exists
     std::vector<double> blend;
-    std::vector<uint8_t> blendPresent;  // blendWeights[v] exists
+    std::vector<uint8_t> blendPresent; // blendWeights[v] exists
 
     // weightList[v].weights[i]; false when absent.
     bool weight(unsigned v, unsigned i, double& value) const;
@@ -68,15 +68,15 @@ void skinBlendWeightsChanged(Node& skinCluster);
 // vertex indices.
 struct SkinWriteCall {
     enum Kind { SetWeights, SetBlendWeights } kind;
-    std::string skinCluster;       // node name
-    unsigned vertexCount = 0;      // vertices written
-    bool wholeMesh = false;        // a null or complete component was given
-    std::vector<int> vertices;     // component elements in order (empty for the whole mesh)
-    std::vector<int> influences;   // physical influence indices passed (setWeights)
+    std::string skinCluster;     // node name
+    unsigned vertexCount = 0;    // vertices written
+    bool wholeMesh = false;      // a null or complete component was given
+    std::vector<int> vertices;   // component elements in order (empty for the whole mesh)
+    std::vector<int> influences; // physical influence indices passed (setWeights)
     bool normalize = false;
 };
 std::vector<SkinWriteCall>& skinWriteLog();
 void recordSkinWrite(SkinWriteCall call);
 void clearSkinWriteLog();
 
-}  // namespace mh
+} // namespace mh

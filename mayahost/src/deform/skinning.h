@@ -17,9 +17,9 @@ struct Mat4d {
 
 // A unit dual quaternion (rigid transform) plus the residual linear part (scale/shear) that is applied first.
 struct SkinDQ {
-    double r[4];   // real part w, x, y, z
-    double d[4];   // dual part w, x, y, z
-    double s[3][3];  // residual 3x3 (row-vector convention), identity for a rigid matrix
+    double r[4];    // real part w, x, y, z
+    double d[4];    // dual part w, x, y, z
+    double s[3][3]; // residual 3x3 (row-vector convention), identity for a rigid matrix
 };
 SkinDQ toSkinDQ(const Mat4d& m);
 
@@ -29,19 +29,20 @@ enum class SkinMethod { Linear = 0, DualQuaternion = 1, WeightBlended = 2 };
 using SkinEntry = std::pair<int, double>;
 
 struct SkinJob {
-    const float* points = nullptr;  // 3 per vertex, input positions
+    const float* points = nullptr; // 3 per vertex, input positions
     int numVertices = 0;
     // Per-vertex entries: weights of vertex v are entries[offsets[v] .. offsets[v+1]-1].
     const std::vector<int>* offsets = nullptr;
     const std::vector<SkinEntry>* entries = nullptr;
-    const std::vector<Mat4d>* matrices = nullptr;     // per slot: bindPreMatrix * matrix
-    const double* blendWeights = nullptr;               // per vertex (mode WeightBlended), nullptr = all 0
+    const std::vector<Mat4d>* matrices = nullptr; // per slot: bindPreMatrix * matrix
+    const double* blendWeights = nullptr;         // per vertex (mode WeightBlended), nullptr = all 0
     SkinMethod method = SkinMethod::Linear;
-    bool normalize = false;                              // divide by the weight sum when it is not 0
-    int begin = 0, end = -1;                             // vertex range to deform; end < 0: up to numVertices
+    bool normalize = false;  // divide by the weight sum when it is not 0
+    int begin = 0, end = -1; // vertex range to deform; end < 0: up to numVertices
 };
 
-// Deforms the points of the job's vertex range into out (3 floats per vertex, indexed like points). A vertex with no weights (or zero total weight) keeps its position.
+// Deforms the points of the job's vertex range into out (3 floats per vertex, indexed like points). A vertex with no
+// weights (or zero total weight) keeps its position.
 void skinPoints(const SkinJob& job, float* out);
 
-}  // namespace mh
+} // namespace mh

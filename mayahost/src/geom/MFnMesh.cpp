@@ -18,10 +18,11 @@ bool isDefaultUVSet(const MString* uvSet) { return uvSet == nullptr || uvSet->le
 
 template <class T>
 void setStatus(MStatus* s, T code) {
-    if (s) *s = code;
+    if (s)
+        *s = code;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // MFnMeshData
@@ -58,7 +59,8 @@ MStatus MFnMesh::setObject(const MObject& object) {
         obj_ = object;
         return MStatus::kSuccess;
     }
-    if (!object.isNull() && object.hasFn(MFn::kMesh)) return MFnDagNode::setObject(object);
+    if (!object.isNull() && object.hasFn(MFn::kMesh))
+        return MFnDagNode::setObject(object);
     obj_ = MObject();
     return MStatus::kInvalidParameter;
 }
@@ -92,19 +94,24 @@ MObject MFnMesh::createImpl(int numVertices, int numPolygons, std::vector<float>
         return fail(MStatus::kInvalidParameter);
     pts.resize(3 * static_cast<size_t>(numVertices));
     std::vector<int> c(counts.length()), cv(connects.length());
-    for (unsigned i = 0; i < counts.length(); ++i) c[i] = counts[i];
-    for (unsigned i = 0; i < connects.length(); ++i) cv[i] = connects[i];
+    for (unsigned i = 0; i < counts.length(); ++i)
+        c[i] = counts[i];
+    for (unsigned i = 0; i < connects.length(); ++i)
+        cv[i] = connects[i];
     mh::MeshGeometry geom;
-    if (!geom.create(std::move(pts), c, cv)) return fail(MStatus::kInvalidParameter);
+    if (!geom.create(std::move(pts), c, cv))
+        return fail(MStatus::kInvalidParameter);
     if (u && v) {
-        if (u->length() != v->length()) return fail(MStatus::kInvalidParameter);
+        if (u->length() != v->length())
+            return fail(MStatus::kInvalidParameter);
         // Maya keeps the uv values; they are assigned to face-vertices later with assignUVs.
         geom.us.assign(&(*u)[0], &(*u)[0] + u->length());
         geom.vs.assign(&(*v)[0], &(*v)[0] + v->length());
     }
     if (!parentOrOwner.isNull() && parentOrOwner.apiType() == MFn::kMeshData) {
         auto data = std::dynamic_pointer_cast<mh::MeshDataValue>(parentOrOwner.mhObject());
-        if (!data) return fail(MStatus::kInvalidParameter);
+        if (!data)
+            return fail(MStatus::kInvalidParameter);
         data->geom = std::move(geom);
         setObject(parentOrOwner);
         setStatus(ReturnStatus, MStatus::kSuccess);
@@ -114,14 +121,18 @@ MObject MFnMesh::createImpl(int numVertices, int numPolygons, std::vector<float>
     mh::NodePtr parent;
     if (!parentOrOwner.isNull()) {
         parent = mh::nodeOf(parentOrOwner);
-        if (!parent || !parentOrOwner.hasFn(MFn::kTransform)) return fail(MStatus::kInvalidParameter);
+        if (!parent || !parentOrOwner.hasFn(MFn::kTransform))
+            return fail(MStatus::kInvalidParameter);
     }
     mh::NodePtr xf = parent;
-    if (!xf) xf = scene.createNode("transform", "polySurface1");
-    if (!xf) return fail(MStatus::kFailure);
+    if (!xf)
+        xf = scene.createNode("transform", "polySurface1");
+    if (!xf)
+        return fail(MStatus::kFailure);
     MStatus s;
     mh::NodePtr shape = scene.createNode("mesh", xf->name() + "Shape", xf.get(), &s);
-    if (!shape) return fail(MStatus::kFailure);
+    if (!shape)
+        return fail(MStatus::kFailure);
     mh::setMeshStoredGeometry(shape, std::move(geom));
     MObject shapeObj = mh::toMObject(shape);
     setObject(shapeObj);
@@ -183,12 +194,12 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
                       parentOrOwner, ReturnStatus);
 }
 
-#define MESH_OR_FAIL(ret)                                        \
-    const mh::MeshGeometry* g = geometryFor(obj_);               \
-    if (!g) {                                                    \
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);     \
-        return ret;                                              \
-    }                                                            \
+#define MESH_OR_FAIL(ret)                                                                                              \
+    const mh::MeshGeometry* g = geometryFor(obj_);                                                                     \
+    if (!g) {                                                                                                          \
+        setStatus(ReturnStatus, MStatus::kInvalidParameter);                                                           \
+        return ret;                                                                                                    \
+    }                                                                                                                  \
     setStatus(ReturnStatus, MStatus::kSuccess);
 
 int MFnMesh::numVertices(MStatus* ReturnStatus) const {
@@ -224,23 +235,26 @@ namespace {
 
 // World matrix when asked for world space and the set was opened through a DAG path; identity otherwise.
 bool worldMatrix(const MDagPath& path, MSpace::Space space, MMatrix& m) {
-    if (space != MSpace::kWorld || !path.isValid()) return false;
+    if (space != MSpace::kWorld || !path.isValid())
+        return false;
     m = path.inclusiveMatrix();
     return true;
 }
 
-}  // namespace
+} // namespace
 
 MStatus MFnMesh::getPoints(MFloatPointArray& vertexArray, MSpace::Space space) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     const int n = g->numVertices();
     vertexArray.setLength(n);
     MMatrix m;
     const bool world = worldMatrix(path_, space, m);
     for (int i = 0; i < n; ++i) {
         MFloatPoint p(g->points[3 * i], g->points[3 * i + 1], g->points[3 * i + 2]);
-        if (world) p = MFloatPoint(MPoint(p.x, p.y, p.z) * m);
+        if (world)
+            p = MFloatPoint(MPoint(p.x, p.y, p.z) * m);
         vertexArray[i] = p;
     }
     return MStatus::kSuccess;
@@ -248,7 +262,8 @@ MStatus MFnMesh::getPoints(MFloatPointArray& vertexArray, MSpace::Space space) c
 
 MStatus MFnMesh::getPoints(MPointArray& vertexArray, MSpace::Space space) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     const int n = g->numVertices();
     vertexArray.setLength(n);
     MMatrix m;
@@ -269,16 +284,20 @@ MStatus MFnMesh::setPoints(const MFloatPointArray& vertexArray, MSpace::Space sp
 
 MStatus MFnMesh::setPoints(const MPointArray& vertexArray, MSpace::Space space) {
     const mh::MeshGeometry* cg = geometryFor(obj_);
-    if (!cg) return MStatus::kInvalidParameter;
-    if (static_cast<int>(vertexArray.length()) != cg->numVertices()) return MStatus::kInvalidParameter;
+    if (!cg)
+        return MStatus::kInvalidParameter;
+    if (static_cast<int>(vertexArray.length()) != cg->numVertices())
+        return MStatus::kInvalidParameter;
     MMatrix m;
     const bool world = worldMatrix(path_, space, m);
     const MMatrix inv = world ? m.inverse() : MMatrix();
     mh::MeshGeometry* g = mh::mutableMeshGeometryOf(obj_);
-    if (!g) return MStatus::kFailure;
+    if (!g)
+        return MStatus::kFailure;
     for (unsigned i = 0; i < vertexArray.length(); ++i) {
         MPoint p = vertexArray[i];
-        if (world) p = p * inv;
+        if (world)
+            p = p * inv;
         const double w = p.w != 0 ? p.w : 1.0;
         g->points[3 * i] = float(p.x / w);
         g->points[3 * i + 1] = float(p.y / w);
@@ -290,23 +309,30 @@ MStatus MFnMesh::setPoints(const MPointArray& vertexArray, MSpace::Space space) 
 
 MStatus MFnMesh::getPoint(int vertexId, MPoint& pos, MSpace::Space space) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
-    if (vertexId < 0 || vertexId >= g->numVertices()) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
+    if (vertexId < 0 || vertexId >= g->numVertices())
+        return MStatus::kInvalidParameter;
     pos = MPoint(g->points[3 * vertexId], g->points[3 * vertexId + 1], g->points[3 * vertexId + 2]);
     MMatrix m;
-    if (worldMatrix(path_, space, m)) pos = pos * m;
+    if (worldMatrix(path_, space, m))
+        pos = pos * m;
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::setPoint(int vertexId, const MPoint& pos, MSpace::Space space) {
     const mh::MeshGeometry* cg = geometryFor(obj_);
-    if (!cg) return MStatus::kInvalidParameter;
-    if (vertexId < 0 || vertexId >= cg->numVertices()) return MStatus::kInvalidParameter;
+    if (!cg)
+        return MStatus::kInvalidParameter;
+    if (vertexId < 0 || vertexId >= cg->numVertices())
+        return MStatus::kInvalidParameter;
     MPoint p = pos;
     MMatrix m;
-    if (worldMatrix(path_, space, m)) p = p * m.inverse();
+    if (worldMatrix(path_, space, m))
+        p = p * m.inverse();
     mh::MeshGeometry* g = mh::mutableMeshGeometryOf(obj_);
-    if (!g) return MStatus::kFailure;
+    if (!g)
+        return MStatus::kFailure;
     const double w = p.w != 0 ? p.w : 1.0;
     g->points[3 * vertexId] = float(p.x / w);
     g->points[3 * vertexId + 1] = float(p.y / w);
@@ -322,20 +348,25 @@ const float* MFnMesh::getRawPoints(MStatus* ReturnStatus) const {
 
 MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVertices) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     const int nf = g->numFaces();
     triangleCounts.setLength(nf);
     triangleVertices.setLength(g->topo ? static_cast<unsigned>(g->topo->triVerts.size()) : 0u);
-    for (int f = 0; f < nf; ++f) triangleCounts[f] = g->topo->faceTriCount(f);
+    for (int f = 0; f < nf; ++f)
+        triangleCounts[f] = g->topo->faceTriCount(f);
     if (g->topo)
-        for (size_t i = 0; i < g->topo->triVerts.size(); ++i) triangleVertices[static_cast<unsigned>(i)] = g->topo->triVerts[i];
+        for (size_t i = 0; i < g->topo->triVerts.size(); ++i)
+            triangleVertices[static_cast<unsigned>(i)] = g->topo->triVerts[i];
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::getEdgeVertices(int edgeId, int2& vertexList) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
-    if (edgeId < 0 || edgeId >= g->numEdges()) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
+    if (edgeId < 0 || edgeId >= g->numEdges())
+        return MStatus::kInvalidParameter;
     vertexList[0] = g->topo->edgeVerts[2 * edgeId];
     vertexList[1] = g->topo->edgeVerts[2 * edgeId + 1];
     return MStatus::kSuccess;
@@ -343,30 +374,38 @@ MStatus MFnMesh::getEdgeVertices(int edgeId, int2& vertexList) const {
 
 MStatus MFnMesh::getPolygonVertices(int polygonId, MIntArray& vertexList) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
-    if (polygonId < 0 || polygonId >= g->numFaces()) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
+    if (polygonId < 0 || polygonId >= g->numFaces())
+        return MStatus::kInvalidParameter;
     const int n = g->topo->counts[polygonId];
     vertexList.setLength(n);
-    for (int i = 0; i < n; ++i) vertexList[i] = g->topo->faceVerts(polygonId)[i];
+    for (int i = 0; i < n; ++i)
+        vertexList[i] = g->topo->faceVerts(polygonId)[i];
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::getVertices(MIntArray& vertexCount, MIntArray& vertexList) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     const int nf = g->numFaces();
     vertexCount.setLength(nf);
     vertexList.setLength(g->topo ? static_cast<unsigned>(g->topo->connects.size()) : 0u);
-    for (int f = 0; f < nf; ++f) vertexCount[f] = g->topo->counts[f];
+    for (int f = 0; f < nf; ++f)
+        vertexCount[f] = g->topo->counts[f];
     if (g->topo)
-        for (size_t i = 0; i < g->topo->connects.size(); ++i) vertexList[static_cast<unsigned>(i)] = g->topo->connects[i];
+        for (size_t i = 0; i < g->topo->connects.size(); ++i)
+            vertexList[static_cast<unsigned>(i)] = g->topo->connects[i];
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::getPolygonNormal(int polygonId, MVector& normal, MSpace::Space space) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
-    if (polygonId < 0 || polygonId >= g->numFaces()) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
+    if (polygonId < 0 || polygonId >= g->numFaces())
+        return MStatus::kInvalidParameter;
     // Newell normal.
     const int n = g->topo->counts[polygonId];
     const int* fv = g->topo->faceVerts(polygonId);
@@ -380,7 +419,8 @@ MStatus MFnMesh::getPolygonNormal(int polygonId, MVector& normal, MSpace::Space 
     }
     normal = MVector(nx, ny, nz);
     MMatrix m;
-    if (worldMatrix(path_, space, m)) normal = normal * m.inverse().transpose();
+    if (worldMatrix(path_, space, m))
+        normal = normal * m.inverse().transpose();
     normal.normalize();
     return MStatus::kSuccess;
 }
@@ -389,25 +429,30 @@ namespace {
 
 bool closestOnMesh(const mh::MeshGeometry& g, const MPoint& objPt, mh::TriangleBVH::Hit& hit) {
     auto tree = g.closestPointTree();
-    if (!tree) return false;
+    if (!tree)
+        return false;
     const double w = objPt.w != 0 ? objPt.w : 1.0;
     const double p[3] = {objPt.x / w, objPt.y / w, objPt.z / w};
     return tree->closest(p, std::numeric_limits<double>::max(), hit);
 }
 
-}  // namespace
+} // namespace
 
 MStatus MFnMesh::getClosestPoint(const MPoint& toThisPoint, MPoint& theClosestPoint, MSpace::Space space,
                                  int* closestPolygon) const {
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     MMatrix m;
     const bool world = worldMatrix(path_, space, m);
     mh::TriangleBVH::Hit hit;
-    if (!closestOnMesh(*g, world ? toThisPoint * m.inverse() : toThisPoint, hit)) return MStatus::kFailure;
+    if (!closestOnMesh(*g, world ? toThisPoint * m.inverse() : toThisPoint, hit))
+        return MStatus::kFailure;
     theClosestPoint = MPoint(hit.point[0], hit.point[1], hit.point[2]);
-    if (world) theClosestPoint = theClosestPoint * m;
-    if (closestPolygon) *closestPolygon = g->topo->triFace[hit.triangle];
+    if (world)
+        theClosestPoint = theClosestPoint * m;
+    if (closestPolygon)
+        *closestPolygon = g->topo->triFace[hit.triangle];
     return MStatus::kSuccess;
 }
 
@@ -421,39 +466,51 @@ int MFnMesh::numUVs(const MString* uvSet, MStatus* ReturnStatus) const {
 }
 
 MStatus MFnMesh::setUVs(const MFloatArray& uArray, const MFloatArray& vArray, const MString* uvSet) {
-    if (!isDefaultUVSet(uvSet) || uArray.length() != vArray.length()) return MStatus::kInvalidParameter;
-    if (!geometryFor(obj_)) return MStatus::kInvalidParameter;
+    if (!isDefaultUVSet(uvSet) || uArray.length() != vArray.length())
+        return MStatus::kInvalidParameter;
+    if (!geometryFor(obj_))
+        return MStatus::kInvalidParameter;
     mh::MeshGeometry* g = mh::mutableMeshGeometryOf(obj_);
-    if (!g) return MStatus::kFailure;
+    if (!g)
+        return MStatus::kFailure;
     g->us.assign(uArray.length() ? &uArray[0] : nullptr, uArray.length() ? &uArray[0] + uArray.length() : nullptr);
     g->vs.assign(vArray.length() ? &vArray[0] : nullptr, vArray.length() ? &vArray[0] + vArray.length() : nullptr);
     // Assigned ids that now point past the end are dropped.
     for (int& id : g->uvIds)
-        if (id >= static_cast<int>(g->us.size())) id = -1;
+        if (id >= static_cast<int>(g->us.size()))
+            id = -1;
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, const MString* uvSet) {
-    if (!isDefaultUVSet(uvSet)) return MStatus::kInvalidParameter;
+    if (!isDefaultUVSet(uvSet))
+        return MStatus::kInvalidParameter;
     const mh::MeshGeometry* cg = geometryFor(obj_);
-    if (!cg) return MStatus::kInvalidParameter;
+    if (!cg)
+        return MStatus::kInvalidParameter;
     // Validate on a copy of the ids first so a bad call changes nothing.
     mh::MeshGeometry probe;
     probe.topo = cg->topo;
     std::vector<int> counts(uvCounts.length()), ids(uvIds.length());
-    for (unsigned i = 0; i < uvCounts.length(); ++i) counts[i] = uvCounts[i];
-    for (unsigned i = 0; i < uvIds.length(); ++i) ids[i] = uvIds[i];
-    if (!probe.assignUVs(cg->us, cg->vs, counts, ids)) return MStatus::kInvalidParameter;
+    for (unsigned i = 0; i < uvCounts.length(); ++i)
+        counts[i] = uvCounts[i];
+    for (unsigned i = 0; i < uvIds.length(); ++i)
+        ids[i] = uvIds[i];
+    if (!probe.assignUVs(cg->us, cg->vs, counts, ids))
+        return MStatus::kInvalidParameter;
     mh::MeshGeometry* g = mh::mutableMeshGeometryOf(obj_);
-    if (!g) return MStatus::kFailure;
+    if (!g)
+        return MStatus::kFailure;
     g->uvIds = std::move(probe.uvIds);
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString* uvSet) const {
-    if (!isDefaultUVSet(uvSet)) return MStatus::kInvalidParameter;
+    if (!isDefaultUVSet(uvSet))
+        return MStatus::kInvalidParameter;
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     uArray.setLength(static_cast<unsigned>(g->us.size()));
     vArray.setLength(static_cast<unsigned>(g->vs.size()));
     for (size_t i = 0; i < g->us.size(); ++i) {
@@ -464,55 +521,69 @@ MStatus MFnMesh::getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString*
 }
 
 MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MString* uvSet) const {
-    if (!isDefaultUVSet(uvSet)) return MStatus::kInvalidParameter;
+    if (!isDefaultUVSet(uvSet))
+        return MStatus::kInvalidParameter;
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     const int nf = g->numFaces();
     uvCounts.setLength(nf);
     uvIds.clear();
     for (int f = 0; f < nf; ++f) {
         const int n = g->topo->counts[f];
         bool all = g->hasUVs();
-        for (int k = 0; k < n && all; ++k) all = g->uvIds[g->topo->faceOffsets[f] + k] >= 0;
+        for (int k = 0; k < n && all; ++k)
+            all = g->uvIds[g->topo->faceOffsets[f] + k] >= 0;
         uvCounts[f] = all ? n : 0;
         if (all)
-            for (int k = 0; k < n; ++k) uvIds.append(g->uvIds[g->topo->faceOffsets[f] + k]);
+            for (int k = 0; k < n; ++k)
+                uvIds.append(g->uvIds[g->topo->faceOffsets[f] + k]);
     }
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::getPolygonUV(int polygonId, int vertexIndex, float& u, float& v, const MString* uvSet) const {
-    if (!isDefaultUVSet(uvSet)) return MStatus::kInvalidParameter;
+    if (!isDefaultUVSet(uvSet))
+        return MStatus::kInvalidParameter;
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     if (polygonId < 0 || polygonId >= g->numFaces() || vertexIndex < 0 || vertexIndex >= g->topo->counts[polygonId])
         return MStatus::kInvalidParameter;
     return g->cornerUV(polygonId, vertexIndex, u, v) ? MStatus::kSuccess : MStatus::kFailure;
 }
 
 MStatus MFnMesh::getPolygonUVid(int polygonId, int vertexIndex, int& uvId, const MString* uvSet) const {
-    if (!isDefaultUVSet(uvSet)) return MStatus::kInvalidParameter;
+    if (!isDefaultUVSet(uvSet))
+        return MStatus::kInvalidParameter;
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     if (polygonId < 0 || polygonId >= g->numFaces() || vertexIndex < 0 || vertexIndex >= g->topo->counts[polygonId])
         return MStatus::kInvalidParameter;
-    if (!g->hasUVs()) return MStatus::kFailure;
+    if (!g->hasUVs())
+        return MStatus::kFailure;
     uvId = g->uvIds[g->topo->faceOffsets[polygonId] + vertexIndex];
     return uvId >= 0 ? MStatus::kSuccess : MStatus::kFailure;
 }
 
 MStatus MFnMesh::getUVAtPoint(const MPoint& pt, float2& uvPoint, MSpace::Space space, const MString* uvSet,
                               int* closestPolygon) const {
-    if (!isDefaultUVSet(uvSet)) return MStatus::kInvalidParameter;
+    if (!isDefaultUVSet(uvSet))
+        return MStatus::kInvalidParameter;
     const mh::MeshGeometry* g = geometryFor(obj_);
-    if (!g) return MStatus::kInvalidParameter;
+    if (!g)
+        return MStatus::kInvalidParameter;
     MMatrix m;
     const bool world = worldMatrix(path_, space, m);
     mh::TriangleBVH::Hit hit;
-    if (!closestOnMesh(*g, world ? pt * m.inverse() : pt, hit)) return MStatus::kFailure;
-    if (closestPolygon) *closestPolygon = g->topo->triFace[hit.triangle];
+    if (!closestOnMesh(*g, world ? pt * m.inverse() : pt, hit))
+        return MStatus::kFailure;
+    if (closestPolygon)
+        *closestPolygon = g->topo->triFace[hit.triangle];
     float u, v;
-    if (!g->uvOnTriangle(hit.triangle, hit.bary[0], hit.bary[1], hit.bary[2], u, v)) return MStatus::kFailure;
+    if (!g->uvOnTriangle(hit.triangle, hit.bary[0], hit.bary[1], hit.bary[2], u, v))
+        return MStatus::kFailure;
     uvPoint[0] = u;
     uvPoint[1] = v;
     return MStatus::kSuccess;
@@ -524,15 +595,18 @@ MString MFnMesh::currentUVSetName(MStatus* ReturnStatus, int) const {
 }
 
 MStatus MFnMesh::getUVSetNames(MStringArray& setNames) const {
-    if (!geometryFor(obj_)) return MStatus::kInvalidParameter;
+    if (!geometryFor(obj_))
+        return MStatus::kInvalidParameter;
     setNames.clear();
     setNames.append("map1");
     return MStatus::kSuccess;
 }
 
 MStatus MFnMesh::updateSurface() {
-    if (!geometryFor(obj_)) return MStatus::kInvalidParameter;
+    if (!geometryFor(obj_))
+        return MStatus::kInvalidParameter;
     // Dependants of the mesh re-evaluate on their next pull.
-    if (mh::NodePtr node = mh::nodeOf(obj_)) mh::mutableMeshGeometryOf(obj_);
+    if (mh::NodePtr node = mh::nodeOf(obj_))
+        mh::mutableMeshGeometryOf(obj_);
     return MStatus::kSuccess;
 }

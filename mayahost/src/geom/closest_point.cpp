@@ -20,23 +20,29 @@ void closestPointOnTriangle(const double p[3], const double a[3], const double b
         bary[0] = u;
         bary[1] = v;
         bary[2] = w;
-        for (int i = 0; i < 3; ++i) out[i] = u * a[i] + v * b[i] + w * c[i];
+        for (int i = 0; i < 3; ++i)
+            out[i] = u * a[i] + v * b[i] + w * c[i];
     };
     const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-    if (d1 <= 0 && d2 <= 0) return set(1, 0, 0);
+    if (d1 <= 0 && d2 <= 0)
+        return set(1, 0, 0);
     double bp[3];
-    for (int i = 0; i < 3; ++i) bp[i] = p[i] - b[i];
+    for (int i = 0; i < 3; ++i)
+        bp[i] = p[i] - b[i];
     const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-    if (d3 >= 0 && d4 <= d3) return set(0, 1, 0);
+    if (d3 >= 0 && d4 <= d3)
+        return set(0, 1, 0);
     const double vc = d1 * d4 - d3 * d2;
     if (vc <= 0 && d1 >= 0 && d3 <= 0) {
         const double v = d1 / (d1 - d3);
         return set(1 - v, v, 0);
     }
     double cp[3];
-    for (int i = 0; i < 3; ++i) cp[i] = p[i] - c[i];
+    for (int i = 0; i < 3; ++i)
+        cp[i] = p[i] - c[i];
     const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-    if (d6 >= 0 && d5 <= d6) return set(0, 0, 1);
+    if (d6 >= 0 && d5 <= d6)
+        return set(0, 0, 1);
     const double vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) {
         const double w = d2 / (d2 - d6);
@@ -76,20 +82,23 @@ void TriangleBVH::build(const std::vector<double>& points, const std::vector<int
     triIds_.clear();
     corners_.clear();
     const int nt = static_cast<int>(tris.size() / 3);
-    if (nt == 0) return;
+    if (nt == 0)
+        return;
     std::vector<float> centroids(3 * static_cast<size_t>(nt));
     order_.resize(nt);
     for (int t = 0; t < nt; ++t) {
         order_[t] = t;
         for (int a = 0; a < 3; ++a)
             centroids[3 * t + a] = static_cast<float>(
-                (points[3 * tris[3 * t] + a] + points[3 * tris[3 * t + 1] + a] + points[3 * tris[3 * t + 2] + a]) / 3.0);
+                (points[3 * tris[3 * t] + a] + points[3 * tris[3 * t + 1] + a] + points[3 * tris[3 * t + 2] + a]) /
+                3.0);
     }
     // Corner boxes are needed per node; keep the per-triangle corner data in original order during the build.
     corners_.resize(9 * static_cast<size_t>(nt));
     for (int t = 0; t < nt; ++t)
         for (int c = 0; c < 3; ++c)
-            for (int a = 0; a < 3; ++a) corners_[9 * t + 3 * c + a] = points[3 * tris[3 * t + c] + a];
+            for (int a = 0; a < 3; ++a)
+                corners_[9 * t + 3 * c + a] = points[3 * tris[3 * t + c] + a];
     nodes_.reserve(2 * static_cast<size_t>(nt / kLeafSize + 1));
     buildRange(0, nt, centroids, 0);
     // Reorder corners into slot order for locality.
@@ -137,7 +146,8 @@ int TriangleBVH::buildRange(int begin, int end, std::vector<float>& centroids, i
     const int n = end - begin;
     int axis = 0;
     for (int a = 1; a < 3; ++a)
-        if (chi[a] - clo[a] > chi[axis] - clo[axis]) axis = a;
+        if (chi[a] - clo[a] > chi[axis] - clo[axis])
+            axis = a;
     if (n <= kLeafSize || depth > 60 || !(chi[axis] > clo[axis])) {
         nodes_[idx].first = begin;
         nodes_[idx].count = n;
@@ -166,11 +176,12 @@ inline double boxDistSq(const float lo[3], const float hi[3], const double p[3])
     }
     return d;
 }
-}  // namespace
+} // namespace
 
 bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const {
-    if (nodes_.empty()) return false;
-    double best = maxDistance * maxDistance;  // +inf for the largest double
+    if (nodes_.empty())
+        return false;
+    double best = maxDistance * maxDistance; // +inf for the largest double
     int bestSlot = -1;
     double bestPt[3] = {0, 0, 0}, bestBary[3] = {0, 0, 0};
     // Stack of (node, squared box distance) so a node's distance is computed once.
@@ -178,12 +189,14 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
     double stackDist[128];
     int sp = 0;
     const double rootDist = boxDistSq(nodes_[0].lo, nodes_[0].hi, p);
-    if (rootDist > best) return false;
+    if (rootDist > best)
+        return false;
     stack[sp] = 0;
     stackDist[sp++] = rootDist;
     while (sp > 0) {
         --sp;
-        if (stackDist[sp] > best) continue;
+        if (stackDist[sp] > best)
+            continue;
         const int ni = stack[sp];
         const Node& n = nodes_[ni];
         if (n.count > 0) {
@@ -191,8 +204,8 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
                 const double* c = &corners_[9 * static_cast<size_t>(s)];
                 double q[3], b[3];
                 closestPointOnTriangle(p, c, c + 3, c + 6, q, b);
-                const double d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
-                                 (q[2] - p[2]) * (q[2] - p[2]);
+                const double d =
+                    (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
                 // Equal distances keep the lowest triangle id, whatever order the tree visits them in.
                 if (d < best || (d == best && (bestSlot < 0 || triIds_[s] < triIds_[bestSlot]))) {
                     best = d;
@@ -229,7 +242,8 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
             }
         }
     }
-    if (bestSlot < 0) return false;
+    if (bestSlot < 0)
+        return false;
     hit.triangle = triIds_[bestSlot];
     hit.distSq = best;
     {
@@ -238,7 +252,8 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
         const double e2[3] = {c[6] - c[0], c[7] - c[1], c[8] - c[2]};
         double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int a = 0; a < 3; ++a) hit.normal[a] = l > 0 ? n[a] / l : 0.0;
+        for (int a = 0; a < 3; ++a)
+            hit.normal[a] = l > 0 ? n[a] / l : 0.0;
     }
     for (int a = 0; a < 3; ++a) {
         hit.point[a] = bestPt[a];
@@ -247,4 +262,4 @@ bool TriangleBVH::closest(const double p[3], double maxDistance, Hit& hit) const
     return true;
 }
 
-}  // namespace mh
+} // namespace mh

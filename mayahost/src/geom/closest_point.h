@@ -14,11 +14,11 @@ void closestPointOnTriangle(const double p[3], const double a[3], const double b
 class TriangleBVH {
 public:
     struct Hit {
-        int triangle = -1;     // index into the triangle list given to build
+        int triangle = -1; // index into the triangle list given to build
         double point[3] = {0, 0, 0};
         double bary[3] = {0, 0, 0};
         double distSq = 0;
-        double normal[3] = {0, 0, 0};  // unit normal of the triangle (corner order), zero when degenerate
+        double normal[3] = {0, 0, 0}; // unit normal of the triangle (corner order), zero when degenerate
     };
 
     // points: 3 doubles per vertex; tris: 3 vertex ids per triangle.
@@ -32,15 +32,15 @@ public:
 private:
     struct Node {
         float lo[3], hi[3];
-        int32_t first;  // leaf: first triangle slot; inner: index of the right child (left child follows the node)
-        int32_t count;  // leaf: triangle count; inner: 0
+        int32_t first; // leaf: first triangle slot; inner: index of the right child (left child follows the node)
+        int32_t count; // leaf: triangle count; inner: 0
     };
     int buildRange(int begin, int end, std::vector<float>& centroids, int depth);
 
     std::vector<Node> nodes_;
-    std::vector<int> triIds_;    // original triangle id per slot
+    std::vector<int> triIds_;     // original triangle id per slot
     std::vector<double> corners_; // 9 doubles per slot (corner positions, in slot order)
-    std::vector<int> order_;     // scratch during build
+    std::vector<int> order_;      // scratch during build
 };
 
-}  // namespace mh
+} // namespace mh

@@ -30,4 +30,4 @@ const MeshGeometry* meshGeometryOf(const MObject& object);
 // inMesh is unconnected (edits to a mesh fed by a connection are overwritten at the next evaluation, as in Maya).
 MeshGeometry* mutableMeshGeometryOf(const MObject& object);
 
-}  // namespace mh
+} // namespace mh

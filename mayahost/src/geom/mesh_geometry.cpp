@@ -41,7 +41,8 @@ void triangulateFace(const float* pts, const int* fv, int n, std::vector<int>& o
     bool convex = true;
     for (int i = 0; i < n && convex; ++i) {
         V3 a = pointOf(pts, fv[(i + n - 1) % n]), b = pointOf(pts, fv[i]), c = pointOf(pts, fv[(i + 1) % n]);
-        if (dot(cross(sub(b, a), sub(c, b)), nrm) < 0) convex = false;
+        if (dot(cross(sub(b, a), sub(c, b)), nrm) < 0)
+            convex = false;
     }
     auto fan = [&]() {
         for (int i = 1; i + 1 < n; ++i) {
@@ -55,7 +56,8 @@ void triangulateFace(const float* pts, const int* fv, int n, std::vector<int>& o
         return;
     }
     std::vector<int> ring(n);
-    for (int i = 0; i < n; ++i) ring[i] = i;
+    for (int i = 0; i < n; ++i)
+        ring[i] = i;
     std::vector<int> result;
     auto inside = [&](V3 p, V3 a, V3 b, V3 c) {
         return dot(cross(sub(b, a), sub(p, a)), nrm) >= 0 && dot(cross(sub(c, b), sub(p, b)), nrm) >= 0 &&
@@ -67,14 +69,18 @@ void triangulateFace(const float* pts, const int* fv, int n, std::vector<int>& o
         for (int i = 0; i < m; ++i) {
             int ip = ring[(i + m - 1) % m], ic = ring[i], in = ring[(i + 1) % m];
             V3 a = pointOf(pts, fv[ip]), b = pointOf(pts, fv[ic]), c = pointOf(pts, fv[in]);
-            if (dot(cross(sub(b, a), sub(c, b)), nrm) <= 0) continue;  // reflex or flat corner
+            if (dot(cross(sub(b, a), sub(c, b)), nrm) <= 0)
+                continue; // reflex or flat corner
             bool empty = true;
             for (int k = 0; k < m && empty; ++k) {
                 int o = ring[k];
-                if (o == ip || o == ic || o == in) continue;
-                if (inside(pointOf(pts, fv[o]), a, b, c)) empty = false;
+                if (o == ip || o == ic || o == in)
+                    continue;
+                if (inside(pointOf(pts, fv[o]), a, b, c))
+                    empty = false;
             }
-            if (!empty) continue;
+            if (!empty)
+                continue;
             result.push_back(ip);
             result.push_back(ic);
             result.push_back(in);
@@ -93,24 +99,29 @@ void triangulateFace(const float* pts, const int* fv, int n, std::vector<int>& o
     outLocal.insert(outLocal.end(), result.begin(), result.end());
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const std::vector<int>& counts,
                                                         const std::vector<int>& connects, const float* points,
                                                         std::string* error) {
     auto fail = [&](const std::string& msg) -> std::shared_ptr<const MeshTopology> {
-        if (error) *error = msg;
+        if (error)
+            *error = msg;
         return nullptr;
     };
-    if (numVertices < 0) return fail("negative vertex count");
+    if (numVertices < 0)
+        return fail("negative vertex count");
     size_t total = 0;
     for (int c : counts) {
-        if (c < 3) return fail("a polygon needs at least 3 vertices");
+        if (c < 3)
+            return fail("a polygon needs at least 3 vertices");
         total += static_cast<size_t>(c);
     }
-    if (total != connects.size()) return fail("polygon counts do not match the polygon connects");
+    if (total != connects.size())
+        return fail("polygon counts do not match the polygon connects");
     for (int v : connects)
-        if (v < 0 || v >= numVertices) return fail("polygon connect out of range");
+        if (v < 0 || v >= numVertices)
+            return fail("polygon connect out of range");
 
     auto t = std::make_shared<MeshTopology>();
     t->numVertices = numVertices;
@@ -119,7 +130,8 @@ std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const s
     const int nf = static_cast<int>(counts.size());
     t->faceOffsets.resize(nf + 1);
     t->faceOffsets[0] = 0;
-    for (int f = 0; f < nf; ++f) t->faceOffsets[f + 1] = t->faceOffsets[f] + counts[f];
+    for (int f = 0; f < nf; ++f)
+        t->faceOffsets[f + 1] = t->faceOffsets[f] + counts[f];
 
     // Triangles.
     t->triFaceOffsets.resize(nf + 1);
@@ -134,7 +146,8 @@ std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const s
             t->triLocal.push_back(k);
             t->triVerts.push_back(fv[k]);
         }
-        for (size_t i = 0; i < local.size() / 3; ++i) t->triFace.push_back(f);
+        for (size_t i = 0; i < local.size() / 3; ++i)
+            t->triFace.push_back(f);
     }
     t->triFaceOffsets[nf] = static_cast<int>(t->triVerts.size() / 3);
 
@@ -173,7 +186,8 @@ std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const s
         ++t->vertexNbrOffsets[t->edgeVerts[2 * e] + 1];
         ++t->vertexNbrOffsets[t->edgeVerts[2 * e + 1] + 1];
     }
-    for (int v = 0; v < numVertices; ++v) t->vertexNbrOffsets[v + 1] += t->vertexNbrOffsets[v];
+    for (int v = 0; v < numVertices; ++v)
+        t->vertexNbrOffsets[v + 1] += t->vertexNbrOffsets[v];
     t->vertexNbr.resize(2 * static_cast<size_t>(ne));
     t->vertexEdges.resize(2 * static_cast<size_t>(ne));
     {
@@ -188,8 +202,10 @@ std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const s
     }
     // Vertex -> faces, ascending.
     t->vertexFaceOffsets.assign(numVertices + 1, 0);
-    for (int v : connects) ++t->vertexFaceOffsets[v + 1];
-    for (int v = 0; v < numVertices; ++v) t->vertexFaceOffsets[v + 1] += t->vertexFaceOffsets[v];
+    for (int v : connects)
+        ++t->vertexFaceOffsets[v + 1];
+    for (int v = 0; v < numVertices; ++v)
+        t->vertexFaceOffsets[v + 1] += t->vertexFaceOffsets[v];
     t->vertexFaces.resize(connects.size());
     {
         std::vector<int> fill(t->vertexFaceOffsets.begin(), t->vertexFaceOffsets.end() - 1);
@@ -198,7 +214,8 @@ std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const s
             for (int i = 0; i < counts[f]; ++i) {
                 int v = fv[i];
                 // A vertex repeated within one face is listed once.
-                if (fill[v] > t->vertexFaceOffsets[v] && t->vertexFaces[fill[v] - 1] == f) continue;
+                if (fill[v] > t->vertexFaceOffsets[v] && t->vertexFaces[fill[v] - 1] == f)
+                    continue;
                 t->vertexFaces[fill[v]++] = f;
             }
         }
@@ -208,7 +225,8 @@ std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const s
         std::vector<int> offs(numVertices + 1, 0);
         for (int v = 0; v < numVertices; ++v) {
             offs[v] = static_cast<int>(compact.size());
-            for (int i = t->vertexFaceOffsets[v]; i < fill[v]; ++i) compact.push_back(t->vertexFaces[i]);
+            for (int i = t->vertexFaceOffsets[v]; i < fill[v]; ++i)
+                compact.push_back(t->vertexFaces[i]);
         }
         offs[numVertices] = static_cast<int>(compact.size());
         t->vertexFaces.swap(compact);
@@ -220,11 +238,13 @@ std::shared_ptr<const MeshTopology> MeshTopology::build(int numVertices, const s
 bool MeshGeometry::create(std::vector<float> pts, const std::vector<int>& counts, const std::vector<int>& connects,
                           std::string* error) {
     if (pts.size() % 3 != 0) {
-        if (error) *error = "point array length is not a multiple of 3";
+        if (error)
+            *error = "point array length is not a multiple of 3";
         return false;
     }
     auto t = MeshTopology::build(static_cast<int>(pts.size() / 3), counts, connects, pts.data(), error);
-    if (!t) return false;
+    if (!t)
+        return false;
     points = std::move(pts);
     topo = std::move(t);
     pointsChanged();
@@ -237,25 +257,33 @@ bool MeshGeometry::create(std::vector<float> pts, const std::vector<int>& counts
 bool MeshGeometry::assignUVs(std::vector<float> u, std::vector<float> v, const std::vector<int>& uvCounts,
                              const std::vector<int>& uvIdsIn, std::string* error) {
     auto fail = [&](const char* msg) {
-        if (error) *error = msg;
+        if (error)
+            *error = msg;
         return false;
     };
-    if (!topo) return fail("mesh has no topology");
-    if (u.size() != v.size()) return fail("u and v arrays differ in length");
-    if (uvCounts.size() != topo->counts.size()) return fail("uv counts do not match the polygon count");
+    if (!topo)
+        return fail("mesh has no topology");
+    if (u.size() != v.size())
+        return fail("u and v arrays differ in length");
+    if (uvCounts.size() != topo->counts.size())
+        return fail("uv counts do not match the polygon count");
     std::vector<int> ids(topo->connects.size(), -1);
     size_t src = 0;
     for (size_t f = 0; f < uvCounts.size(); ++f) {
         const int c = uvCounts[f];
-        if (c != 0 && c != topo->counts[f]) return fail("uv count of a polygon differs from its vertex count");
+        if (c != 0 && c != topo->counts[f])
+            return fail("uv count of a polygon differs from its vertex count");
         for (int k = 0; k < c; ++k, ++src) {
-            if (src >= uvIdsIn.size()) return fail("too few uv ids");
+            if (src >= uvIdsIn.size())
+                return fail("too few uv ids");
             int id = uvIdsIn[src];
-            if (id < 0 || static_cast<size_t>(id) >= u.size()) return fail("uv id out of range");
+            if (id < 0 || static_cast<size_t>(id) >= u.size())
+                return fail("uv id out of range");
             ids[topo->faceOffsets[f] + k] = id;
         }
     }
-    if (src != uvIdsIn.size()) return fail("too many uv ids");
+    if (src != uvIdsIn.size())
+        return fail("too many uv ids");
     us = std::move(u);
     vs = std::move(v);
     uvIds = std::move(ids);
@@ -263,9 +291,11 @@ bool MeshGeometry::assignUVs(std::vector<float> u, std::vector<float> v, const s
 }
 
 bool MeshGeometry::cornerUV(int f, int k, float& u, float& v) const {
-    if (uvIds.empty() || !topo) return false;
+    if (uvIds.empty() || !topo)
+        return false;
     int id = uvIds[topo->faceOffsets[f] + k];
-    if (id < 0) return false;
+    if (id < 0)
+        return false;
     u = us[id];
     v = vs[id];
     return true;
@@ -283,21 +313,27 @@ bool MeshGeometry::uvOnTriangle(int t, double b0, double b1, double b2, float& u
 }
 
 bool MeshGeometry::pointAtUV(int f, float u, float v, double tolerance, double out[3]) const {
-    if (!topo || f < 0 || f >= topo->numFaces()) return false;
+    if (!topo || f < 0 || f >= topo->numFaces())
+        return false;
     for (int t = topo->triFaceOffsets[f]; t < topo->triFaceOffsets[f + 1]; ++t) {
         float uu[3], vv[3];
         bool ok = true;
-        for (int c = 0; c < 3 && ok; ++c) ok = cornerUV(f, topo->triLocal[3 * t + c], uu[c], vv[c]);
-        if (!ok) return false;
+        for (int c = 0; c < 3 && ok; ++c)
+            ok = cornerUV(f, topo->triLocal[3 * t + c], uu[c], vv[c]);
+        if (!ok)
+            return false;
         // Barycentric coordinates of (u, v) in the uv triangle.
-        double d = (double(vv[1]) - vv[2]) * (double(uu[0]) - uu[2]) + (double(uu[2]) - uu[1]) * (double(vv[0]) - vv[2]);
-        if (std::fabs(d) < 1e-20) continue;
+        double d =
+            (double(vv[1]) - vv[2]) * (double(uu[0]) - uu[2]) + (double(uu[2]) - uu[1]) * (double(vv[0]) - vv[2]);
+        if (std::fabs(d) < 1e-20)
+            continue;
         double b0 = ((double(vv[1]) - vv[2]) * (u - double(uu[2])) + (double(uu[2]) - uu[1]) * (v - double(vv[2]))) / d;
         double b1 = ((double(vv[2]) - vv[0]) * (u - double(uu[2])) + (double(uu[0]) - uu[2]) * (v - double(vv[2]))) / d;
         double b2 = 1.0 - b0 - b1;
         const double tol = tolerance > 0 ? tolerance : 0.0;
         const double eps = 1e-9 + tol;
-        if (b0 < -eps || b1 < -eps || b2 < -eps) continue;
+        if (b0 < -eps || b1 < -eps || b2 < -eps)
+            continue;
         for (int a = 0; a < 3; ++a) {
             out[a] = b0 * points[3 * topo->triVerts[3 * t] + a] + b1 * points[3 * topo->triVerts[3 * t + 1] + a] +
                      b2 * points[3 * topo->triVerts[3 * t + 2] + a];
@@ -309,7 +345,8 @@ bool MeshGeometry::pointAtUV(int f, float u, float v, double tolerance, double o
 
 std::shared_ptr<const TriangleBVH> MeshGeometry::closestPointTree() const {
     std::shared_ptr<const TriangleBVH> t = std::atomic_load(&tree_);
-    if (t || !topo) return t;
+    if (t || !topo)
+        return t;
     auto built = std::make_shared<TriangleBVH>();
     std::vector<double> pts(points.begin(), points.end());
     built->build(pts, topo->triVerts);
@@ -320,4 +357,4 @@ std::shared_ptr<const TriangleBVH> MeshGeometry::closestPointTree() const {
 
 void MeshGeometry::pointsChanged() { std::atomic_store(&tree_, std::shared_ptr<const TriangleBVH>()); }
 
-}  // namespace mh
+} // namespace mh

@@ -16,19 +16,19 @@ class TriangleBVH;
 
 struct MeshTopology {
     int numVertices = 0;
-    std::vector<int> counts;       // vertices per face
-    std::vector<int> connects;     // face-vertex list
-    std::vector<int> faceOffsets;  // numFaces + 1 offsets into connects
+    std::vector<int> counts;      // vertices per face
+    std::vector<int> connects;    // face-vertex list
+    std::vector<int> faceOffsets; // numFaces + 1 offsets into connects
 
     // Triangulation: triangles of face f are triFaceOffsets[f] .. triFaceOffsets[f+1]-1.
     std::vector<int> triFaceOffsets;
-    std::vector<int> triVerts;   // 3 mesh vertex ids per triangle
-    std::vector<int> triLocal;   // 3 face-relative corner indices per triangle
-    std::vector<int> triFace;    // owning face of each triangle
+    std::vector<int> triVerts; // 3 mesh vertex ids per triangle
+    std::vector<int> triLocal; // 3 face-relative corner indices per triangle
+    std::vector<int> triFace;  // owning face of each triangle
 
     // Edges in first-appearance order over the faces; edge e joins edgeVerts[2e] and edgeVerts[2e+1].
     std::vector<int> edgeVerts;
-    std::vector<int> faceEdges;  // per face-vertex: edge from corner i to corner i+1
+    std::vector<int> faceEdges; // per face-vertex: edge from corner i to corner i+1
 
     // Vertex adjacency (CSR): vertex v's neighbours are vertexNbr[vertexNbrOffsets[v] .. vertexNbrOffsets[v+1]-1],
     // listed in ascending edge order; vertexEdges holds the matching edge ids.
@@ -54,7 +54,7 @@ struct MeshTopology {
 };
 
 struct MeshGeometry {
-    std::vector<float> points;  // x, y, z per vertex
+    std::vector<float> points; // x, y, z per vertex
     std::shared_ptr<const MeshTopology> topo;
     // Default UV set "map1": uv coordinates and a uv id per face-vertex (-1 where none is assigned). uvIds is either
     // empty (no uvs assigned) or has one entry per face-vertex.
@@ -91,4 +91,4 @@ private:
     mutable std::shared_ptr<const TriangleBVH> tree_;
 };
 
-}  // namespace mh
+} // namespace mh

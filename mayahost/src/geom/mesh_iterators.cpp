@@ -13,7 +13,8 @@ namespace {
 
 template <class T>
 void setStatus(MStatus* s, T code) {
-    if (s) *s = code;
+    if (s)
+        *s = code;
 }
 
 // Opens the mesh of a DAG path (a transform path goes to its shape) and reads the element list of a component of
@@ -21,16 +22,21 @@ void setStatus(MStatus* s, T code) {
 bool openPath(const MDagPath& in, const MObject& component, MFn::Type compType, MDagPath& path,
               std::shared_ptr<mh::MeshDataValue>& mesh, std::vector<int>& list, bool& useList) {
     path = in;
-    if (!path.isValid()) return false;
-    if (path.apiType() != MFn::kMesh && !path.extendToShape()) return false;
-    if (path.apiType() != MFn::kMesh) return false;
+    if (!path.isValid())
+        return false;
+    if (path.apiType() != MFn::kMesh && !path.extendToShape())
+        return false;
+    if (path.apiType() != MFn::kMesh)
+        return false;
     mesh = mh::meshDataOf(path.node());
-    if (!mesh) return false;
+    if (!mesh)
+        return false;
     useList = false;
     list.clear();
     if (!component.isNull()) {
         auto comp = std::dynamic_pointer_cast<mh::Component>(component.mhObject());
-        if (!comp || comp->apiType() != compType) return false;
+        if (!comp || comp->apiType() != compType)
+            return false;
         if (!comp->complete) {
             list = comp->elements;
             useList = true;
@@ -41,11 +47,12 @@ bool openPath(const MDagPath& in, const MObject& component, MFn::Type compType, 
 
 MPoint placed(const float* p, const MDagPath& path, MSpace::Space space) {
     MPoint r(p[0], p[1], p[2]);
-    if (space == MSpace::kWorld && path.isValid()) r = r * path.inclusiveMatrix();
+    if (space == MSpace::kWorld && path.isValid())
+        r = r * path.inclusiveMatrix();
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // MItMeshPolygon
@@ -76,12 +83,14 @@ MPoint MItMeshPolygon::toSpace(const float* p, MSpace::Space space) const { retu
 
 bool MItMeshPolygon::isDone(MStatus* ReturnStatus) {
     setStatus(ReturnStatus, mesh_ ? MStatus::kSuccess : MStatus::kFailure);
-    if (!mesh_) return true;
+    if (!mesh_)
+        return true;
     return pos_ >= (useList_ ? faces_.size() : static_cast<size_t>(mesh_->geom.numFaces()));
 }
 
 MStatus MItMeshPolygon::next() {
-    if (!mesh_) return MStatus::kFailure;
+    if (!mesh_)
+        return MStatus::kFailure;
     ++pos_;
     current_ = useList_ ? (pos_ < faces_.size() ? faces_[pos_] : -1) : static_cast<int>(pos_);
     return MStatus::kSuccess;
@@ -95,7 +104,8 @@ MStatus MItMeshPolygon::reset() {
 
 unsigned int MItMeshPolygon::count(MStatus* ReturnStatus) {
     setStatus(ReturnStatus, mesh_ ? MStatus::kSuccess : MStatus::kFailure);
-    if (!mesh_) return 0;
+    if (!mesh_)
+        return 0;
     return useList_ ? static_cast<unsigned>(faces_.size()) : static_cast<unsigned>(mesh_->geom.numFaces());
 }
 
@@ -105,7 +115,8 @@ unsigned int MItMeshPolygon::index(MStatus* ReturnStatus) {
 }
 
 MStatus MItMeshPolygon::setIndex(int index, int& prevIndex) {
-    if (!mesh_ || index < 0 || index >= mesh_->geom.numFaces()) return MStatus::kInvalidParameter;
+    if (!mesh_ || index < 0 || index >= mesh_->geom.numFaces())
+        return MStatus::kInvalidParameter;
     prevIndex = current_;
     current_ = index;
     return MStatus::kSuccess;
@@ -130,15 +141,18 @@ int MItMeshPolygon::vertexIndex(int index, MStatus* ReturnStatus) {
 }
 
 MStatus MItMeshPolygon::getVertices(MIntArray& vertices) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     vertices.setLength(t.counts[current_]);
-    for (int i = 0; i < t.counts[current_]; ++i) vertices[i] = t.faceVerts(current_)[i];
+    for (int i = 0; i < t.counts[current_]; ++i)
+        vertices[i] = t.faceVerts(current_)[i];
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshPolygon::getConnectedVertices(MIntArray& vertexList) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     const int* fv = t.faceVerts(current_);
     const int n = t.counts[current_];
@@ -146,17 +160,20 @@ MStatus MItMeshPolygon::getConnectedVertices(MIntArray& vertexList) {
     for (int i = 0; i < n; ++i)
         for (int k = t.vertexNbrOffsets[fv[i]]; k < t.vertexNbrOffsets[fv[i] + 1]; ++k) {
             const int o = t.vertexNbr[k];
-            if (std::find(fv, fv + n, o) == fv + n) out.push_back(o);
+            if (std::find(fv, fv + n, o) == fv + n)
+                out.push_back(o);
         }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     vertexList.setLength(static_cast<unsigned>(out.size()));
-    for (size_t i = 0; i < out.size(); ++i) vertexList[static_cast<unsigned>(i)] = out[i];
+    for (size_t i = 0; i < out.size(); ++i)
+        vertexList[static_cast<unsigned>(i)] = out[i];
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshPolygon::getConnectedFaces(MIntArray& faceList) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     // Faces sharing an edge with this one.
     std::vector<int> out;
@@ -165,34 +182,41 @@ MStatus MItMeshPolygon::getConnectedFaces(MIntArray& faceList) {
         const int a = t.edgeVerts[2 * e];
         for (int k = t.vertexFaceOffsets[a]; k < t.vertexFaceOffsets[a + 1]; ++k) {
             const int f = t.vertexFaces[k];
-            if (f == current_) continue;
+            if (f == current_)
+                continue;
             for (int j = 0; j < t.counts[f]; ++j)
-                if (t.faceEdges[t.faceOffsets[f] + j] == e) out.push_back(f);
+                if (t.faceEdges[t.faceOffsets[f] + j] == e)
+                    out.push_back(f);
         }
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     faceList.setLength(static_cast<unsigned>(out.size()));
-    for (size_t i = 0; i < out.size(); ++i) faceList[static_cast<unsigned>(i)] = out[i];
+    for (size_t i = 0; i < out.size(); ++i)
+        faceList[static_cast<unsigned>(i)] = out[i];
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshPolygon::getEdges(MIntArray& edges) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     edges.setLength(t.counts[current_]);
-    for (int i = 0; i < t.counts[current_]; ++i) edges[i] = t.faceEdges[t.faceOffsets[current_] + i];
+    for (int i = 0; i < t.counts[current_]; ++i)
+        edges[i] = t.faceEdges[t.faceOffsets[current_] + i];
     return MStatus::kSuccess;
 }
 
 MPoint MItMeshPolygon::point(int index, MSpace::Space space, MStatus* ReturnStatus) {
     const int v = vertexIndex(index, ReturnStatus);
-    if (v < 0) return MPoint();
+    if (v < 0)
+        return MPoint();
     return toSpace(&mesh_->geom.points[3 * v], space);
 }
 
 MStatus MItMeshPolygon::getPoints(MPointArray& pointArray, MSpace::Space space) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     pointArray.setLength(t.counts[current_]);
     for (int i = 0; i < t.counts[current_]; ++i)
@@ -204,7 +228,8 @@ MPoint MItMeshPolygon::center(MSpace::Space space, MStatus* ReturnStatus) {
     MPointArray pts;
     MStatus s = getPoints(pts, space);
     setStatus(ReturnStatus, s);
-    if (!s || pts.length() == 0) return MPoint();
+    if (!s || pts.length() == 0)
+        return MPoint();
     double x = 0, y = 0, z = 0;
     for (unsigned i = 0; i < pts.length(); ++i) {
         x += pts[i].x;
@@ -217,7 +242,8 @@ MPoint MItMeshPolygon::center(MSpace::Space space, MStatus* ReturnStatus) {
 MStatus MItMeshPolygon::getNormal(MVector& normal, MSpace::Space space) {
     MPointArray pts;
     MStatus s = getPoints(pts, space);
-    if (!s) return s;
+    if (!s)
+        return s;
     double nx = 0, ny = 0, nz = 0;
     const unsigned n = pts.length();
     for (unsigned i = 0; i < n; ++i) {
@@ -238,16 +264,19 @@ bool MItMeshPolygon::hasValidTriangulation(MStatus* ReturnStatus) {
 }
 
 MStatus MItMeshPolygon::numTriangles(int& triCount) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     triCount = mesh_->geom.topo->faceTriCount(current_);
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshPolygon::getTriangle(int localTriIndex, MPointArray& points, MIntArray& vertexList,
                                     MSpace::Space space) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
-    if (localTriIndex < 0 || localTriIndex >= t.faceTriCount(current_)) return MStatus::kInvalidParameter;
+    if (localTriIndex < 0 || localTriIndex >= t.faceTriCount(current_))
+        return MStatus::kInvalidParameter;
     const int tri = t.triFaceOffsets[current_] + localTriIndex;
     points.setLength(3);
     vertexList.setLength(3);
@@ -260,7 +289,8 @@ MStatus MItMeshPolygon::getTriangle(int localTriIndex, MPointArray& points, MInt
 }
 
 MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList, MSpace::Space space) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     const int n = t.faceTriCount(current_);
     points.setLength(3 * n);
@@ -275,32 +305,40 @@ MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList,
 
 bool MItMeshPolygon::hasUVs(MStatus* ReturnStatus) {
     setStatus(ReturnStatus, valid() ? MStatus::kSuccess : MStatus::kFailure);
-    if (!valid()) return false;
+    if (!valid())
+        return false;
     float u, v;
     for (int k = 0; k < mesh_->geom.topo->counts[current_]; ++k)
-        if (!mesh_->geom.cornerUV(current_, k, u, v)) return false;
+        if (!mesh_->geom.cornerUV(current_, k, u, v))
+            return false;
     return true;
 }
 
 MStatus MItMeshPolygon::getUV(int vertex, float2& uvPoint, const MString* uvSet) {
-    if (uvSet && uvSet->length() && !(*uvSet == "map1")) return MStatus::kInvalidParameter;
-    if (!valid() || vertex < 0 || vertex >= mesh_->geom.topo->counts[current_]) return MStatus::kInvalidParameter;
+    if (uvSet && uvSet->length() && !(*uvSet == "map1"))
+        return MStatus::kInvalidParameter;
+    if (!valid() || vertex < 0 || vertex >= mesh_->geom.topo->counts[current_])
+        return MStatus::kInvalidParameter;
     float u, v;
-    if (!mesh_->geom.cornerUV(current_, vertex, u, v)) return MStatus::kFailure;
+    if (!mesh_->geom.cornerUV(current_, vertex, u, v))
+        return MStatus::kFailure;
     uvPoint[0] = u;
     uvPoint[1] = v;
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshPolygon::getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString* uvSet) {
-    if (uvSet && uvSet->length() && !(*uvSet == "map1")) return MStatus::kInvalidParameter;
-    if (!valid()) return MStatus::kFailure;
+    if (uvSet && uvSet->length() && !(*uvSet == "map1"))
+        return MStatus::kInvalidParameter;
+    if (!valid())
+        return MStatus::kFailure;
     const int n = mesh_->geom.topo->counts[current_];
     uArray.clear();
     vArray.clear();
     for (int k = 0; k < n; ++k) {
         float u, v;
-        if (!mesh_->geom.cornerUV(current_, k, u, v)) return MStatus::kFailure;
+        if (!mesh_->geom.cornerUV(current_, k, u, v))
+            return MStatus::kFailure;
         uArray.append(u);
         vArray.append(v);
     }
@@ -308,21 +346,28 @@ MStatus MItMeshPolygon::getUVs(MFloatArray& uArray, MFloatArray& vArray, const M
 }
 
 MStatus MItMeshPolygon::getUVIndex(int vertex, int& index, const MString* uvSet) {
-    if (uvSet && uvSet->length() && !(*uvSet == "map1")) return MStatus::kInvalidParameter;
-    if (!valid() || vertex < 0 || vertex >= mesh_->geom.topo->counts[current_]) return MStatus::kInvalidParameter;
-    if (!mesh_->geom.hasUVs()) return MStatus::kFailure;
+    if (uvSet && uvSet->length() && !(*uvSet == "map1"))
+        return MStatus::kInvalidParameter;
+    if (!valid() || vertex < 0 || vertex >= mesh_->geom.topo->counts[current_])
+        return MStatus::kInvalidParameter;
+    if (!mesh_->geom.hasUVs())
+        return MStatus::kFailure;
     index = mesh_->geom.uvIds[mesh_->geom.topo->faceOffsets[current_] + vertex];
     return index >= 0 ? MStatus::kSuccess : MStatus::kFailure;
 }
 
 MStatus MItMeshPolygon::getPointAtUV(MPoint& pt, float2& uvPoint, MSpace::Space space, const MString* uvSet,
                                      float tolerance) {
-    if (uvSet && uvSet->length() && !(*uvSet == "map1")) return MStatus::kInvalidParameter;
-    if (!valid()) return MStatus::kFailure;
+    if (uvSet && uvSet->length() && !(*uvSet == "map1"))
+        return MStatus::kInvalidParameter;
+    if (!valid())
+        return MStatus::kFailure;
     double p[3];
-    if (!mesh_->geom.pointAtUV(current_, uvPoint[0], uvPoint[1], tolerance, p)) return MStatus::kFailure;
+    if (!mesh_->geom.pointAtUV(current_, uvPoint[0], uvPoint[1], tolerance, p))
+        return MStatus::kFailure;
     pt = MPoint(p[0], p[1], p[2]);
-    if (space == MSpace::kWorld && path_.isValid()) pt = pt * path_.inclusiveMatrix();
+    if (space == MSpace::kWorld && path_.isValid())
+        pt = pt * path_.inclusiveMatrix();
     return MStatus::kSuccess;
 }
 
@@ -353,12 +398,14 @@ bool MItMeshEdge::valid() const {
 
 bool MItMeshEdge::isDone(MStatus* ReturnStatus) {
     setStatus(ReturnStatus, mesh_ ? MStatus::kSuccess : MStatus::kFailure);
-    if (!mesh_) return true;
+    if (!mesh_)
+        return true;
     return pos_ >= (useList_ ? edges_.size() : static_cast<size_t>(mesh_->geom.numEdges()));
 }
 
 MStatus MItMeshEdge::next() {
-    if (!mesh_) return MStatus::kFailure;
+    if (!mesh_)
+        return MStatus::kFailure;
     ++pos_;
     current_ = useList_ ? (pos_ < edges_.size() ? edges_[pos_] : -1) : static_cast<int>(pos_);
     return MStatus::kSuccess;
@@ -372,7 +419,8 @@ MStatus MItMeshEdge::reset() {
 
 int MItMeshEdge::count(MStatus* ReturnStatus) {
     setStatus(ReturnStatus, mesh_ ? MStatus::kSuccess : MStatus::kFailure);
-    if (!mesh_) return 0;
+    if (!mesh_)
+        return 0;
     return useList_ ? static_cast<int>(edges_.size()) : mesh_->geom.numEdges();
 }
 
@@ -391,7 +439,8 @@ int MItMeshEdge::index(int whichVertex, MStatus* ReturnStatus) {
 }
 
 MStatus MItMeshEdge::setIndex(int index, int& prevIndex) {
-    if (!mesh_ || index < 0 || index >= mesh_->geom.numEdges()) return MStatus::kInvalidParameter;
+    if (!mesh_ || index < 0 || index >= mesh_->geom.numEdges())
+        return MStatus::kInvalidParameter;
     prevIndex = current_;
     current_ = index;
     return MStatus::kSuccess;
@@ -399,7 +448,8 @@ MStatus MItMeshEdge::setIndex(int index, int& prevIndex) {
 
 MPoint MItMeshEdge::point(int whichVertex, MSpace::Space space, MStatus* ReturnStatus) {
     const int v = index(whichVertex, ReturnStatus);
-    if (v < 0) return MPoint();
+    if (v < 0)
+        return MPoint();
     return placed(&mesh_->geom.points[3 * v], path_, space);
 }
 
@@ -450,12 +500,14 @@ bool MItMeshVertex::valid() const {
 
 bool MItMeshVertex::isDone(MStatus* ReturnStatus) {
     setStatus(ReturnStatus, mesh_ ? MStatus::kSuccess : MStatus::kFailure);
-    if (!mesh_) return true;
+    if (!mesh_)
+        return true;
     return pos_ >= (useList_ ? verts_.size() : static_cast<size_t>(mesh_->geom.numVertices()));
 }
 
 MStatus MItMeshVertex::next() {
-    if (!mesh_) return MStatus::kFailure;
+    if (!mesh_)
+        return MStatus::kFailure;
     ++pos_;
     current_ = useList_ ? (pos_ < verts_.size() ? verts_[pos_] : -1) : static_cast<int>(pos_);
     return MStatus::kSuccess;
@@ -469,7 +521,8 @@ MStatus MItMeshVertex::reset() {
 
 int MItMeshVertex::count(MStatus* ReturnStatus) {
     setStatus(ReturnStatus, mesh_ ? MStatus::kSuccess : MStatus::kFailure);
-    if (!mesh_) return 0;
+    if (!mesh_)
+        return 0;
     return useList_ ? static_cast<int>(verts_.size()) : mesh_->geom.numVertices();
 }
 
@@ -479,7 +532,8 @@ int MItMeshVertex::index(MStatus* ReturnStatus) {
 }
 
 MStatus MItMeshVertex::setIndex(int index, int& prevIndex) {
-    if (!mesh_ || index < 0 || index >= mesh_->geom.numVertices()) return MStatus::kInvalidParameter;
+    if (!mesh_ || index < 0 || index >= mesh_->geom.numVertices())
+        return MStatus::kInvalidParameter;
     prevIndex = current_;
     current_ = index;
     return MStatus::kSuccess;
@@ -495,40 +549,48 @@ MPoint MItMeshVertex::position(MSpace::Space space, MStatus* ReturnStatus) {
 }
 
 MStatus MItMeshVertex::getConnectedVertices(MIntArray& vertexList) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     const int b = t.vertexNbrOffsets[current_], e = t.vertexNbrOffsets[current_ + 1];
     vertexList.setLength(e - b);
-    for (int k = b; k < e; ++k) vertexList[k - b] = t.vertexNbr[k];
+    for (int k = b; k < e; ++k)
+        vertexList[k - b] = t.vertexNbr[k];
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshVertex::getConnectedEdges(MIntArray& edgeList) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     const int b = t.vertexNbrOffsets[current_], e = t.vertexNbrOffsets[current_ + 1];
     edgeList.setLength(e - b);
-    for (int k = b; k < e; ++k) edgeList[k - b] = t.vertexEdges[k];
+    for (int k = b; k < e; ++k)
+        edgeList[k - b] = t.vertexEdges[k];
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshVertex::getConnectedFaces(MIntArray& faceList) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     const auto& t = *mesh_->geom.topo;
     const int b = t.vertexFaceOffsets[current_], e = t.vertexFaceOffsets[current_ + 1];
     faceList.setLength(e - b);
-    for (int k = b; k < e; ++k) faceList[k - b] = t.vertexFaces[k];
+    for (int k = b; k < e; ++k)
+        faceList[k - b] = t.vertexFaces[k];
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshVertex::numConnectedEdges(int& edgeCount) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     edgeCount = mesh_->geom.topo->vertexNbrOffsets[current_ + 1] - mesh_->geom.topo->vertexNbrOffsets[current_];
     return MStatus::kSuccess;
 }
 
 MStatus MItMeshVertex::numConnectedFaces(int& faceCount) {
-    if (!valid()) return MStatus::kFailure;
+    if (!valid())
+        return MStatus::kFailure;
     faceCount = mesh_->geom.topo->vertexFaceOffsets[current_ + 1] - mesh_->geom.topo->vertexFaceOffsets[current_];
     return MStatus::kSuccess;
 }
@@ -547,9 +609,11 @@ bool MItMeshVertex::onBoundary(MStatus* ReturnStatus) {
         for (int j = t.vertexFaceOffsets[current_]; j < t.vertexFaceOffsets[current_ + 1]; ++j) {
             const int f = t.vertexFaces[j];
             for (int c = 0; c < t.counts[f]; ++c)
-                if (t.faceEdges[t.faceOffsets[f] + c] == e) ++faces;
+                if (t.faceEdges[t.faceOffsets[f] + c] == e)
+                    ++faces;
         }
-        if (faces < 2) return true;
+        if (faces < 2)
+            return true;
     }
     return false;
 }

@@ -31,7 +31,8 @@ PlugRef plugOf(const NodePtr& node, const Attribute* attr, std::vector<int> indi
 }
 
 std::shared_ptr<MeshDataValue> meshValue(const Value* v) {
-    if (!v || !v->data) return nullptr;
+    if (!v || !v->data)
+        return nullptr;
     return std::dynamic_pointer_cast<MeshDataValue>(v->data);
 }
 
@@ -41,7 +42,8 @@ MStatus computeMesh(const MPlug& plug, MDataBlock& block) {
     Scene& scene = Scene::get();
     if (ref.attr.get() == g_attrs.outMesh) {
         auto out = std::make_shared<MeshDataValue>();
-        if (auto in = meshValue(scene.pull(plugOf(node, g_attrs.inMesh, {-1})))) out->geom = in->geom;
+        if (auto in = meshValue(scene.pull(plugOf(node, g_attrs.inMesh, {-1}))))
+            out->geom = in->geom;
         Value* slot = scene.slotFor(ref, true);
         slot->data = out;
         slot->assigned = true;
@@ -77,7 +79,7 @@ void registerMeshType() {
     Scene& scene = Scene::get();
     auto type = std::make_shared<NodeType>();
     type->name = "mesh";
-    type->id = MTypeId(0x444d5348);  // "DMSH"
+    type->id = MTypeId(0x444d5348); // "DMSH"
     type->apiType = MFn::kMesh;
     type->isDag = true;
     type->isShape = true;
@@ -99,7 +101,8 @@ void registerMeshType() {
     tAttr.setWritable(false);
     tAttr.setStorable(false);
     tAttr.setUsesArrayDataBuilder(true);
-    if (AttributePtr w = attributePtrOf(worldMesh)) w->worldSpace = true;  // follows the parents' transforms
+    if (AttributePtr w = attributePtrOf(worldMesh))
+        w->worldSpace = true; // follows the parents' transforms
     type->addAttribute(inMesh);
     type->addAttribute(outMesh);
     type->addAttribute(worldMesh);
@@ -131,10 +134,10 @@ void registerMeshType() {
 
 BuiltinRegistrar g_meshRegistrar(registerMeshType, 10);
 
-}  // namespace
+} // namespace
 
 const MeshAttrs& meshAttrs() {
-    Scene::get();  // makes sure the built-in types exist
+    Scene::get(); // makes sure the built-in types exist
     return g_attrs;
 }
 
@@ -158,20 +161,26 @@ void setMeshStoredGeometry(const NodePtr& mesh, MeshGeometry geom) {
 NodePtr createMeshObject(const std::string& name, MeshGeometry geom, NodePtr* transform) {
     Scene& scene = Scene::get();
     NodePtr xf = scene.createNode("transform", name);
-    if (!xf) return nullptr;
+    if (!xf)
+        return nullptr;
     NodePtr shape = scene.createNode("mesh", xf->name() + "Shape", xf.get());
-    if (!shape) return nullptr;
+    if (!shape)
+        return nullptr;
     setMeshStoredGeometry(shape, std::move(geom));
-    if (transform) *transform = xf;
+    if (transform)
+        *transform = xf;
     return shape;
 }
 
 std::shared_ptr<MeshDataValue> meshDataOf(const MObject& object) {
     const auto& obj = object.mhObject();
-    if (!obj) return nullptr;
-    if (auto data = std::dynamic_pointer_cast<MeshDataValue>(obj)) return data;
+    if (!obj)
+        return nullptr;
+    if (auto data = std::dynamic_pointer_cast<MeshDataValue>(obj))
+        return data;
     NodePtr node = nodeOf(object);
-    if (!node || !isMeshNode(*node)) return nullptr;
+    if (!node || !isMeshNode(*node))
+        return nullptr;
     // Thread-pool tasks open iterators and function sets on meshes while the main thread waits for them; the
     // scene's evaluation is not reentrant, so those reads take turns.
     static std::mutex evaluation;
@@ -186,10 +195,13 @@ const MeshGeometry* meshGeometryOf(const MObject& object) {
 
 MeshGeometry* mutableMeshGeometryOf(const MObject& object) {
     const auto& obj = object.mhObject();
-    if (!obj) return nullptr;
-    if (auto data = std::dynamic_pointer_cast<MeshDataValue>(obj)) return &data->geom;
+    if (!obj)
+        return nullptr;
+    if (auto data = std::dynamic_pointer_cast<MeshDataValue>(obj))
+        return &data->geom;
     NodePtr node = nodeOf(object);
-    if (!node || !isMeshNode(*node)) return nullptr;
+    if (!node || !isMeshNode(*node))
+        return nullptr;
     Scene& scene = Scene::get();
     if (!meshInputConnected(node)) {
         PlugRef in = plugOf(node, meshAttrs().inMesh, {-1});
@@ -209,7 +221,8 @@ MeshGeometry* mutableMeshGeometryOf(const MObject& object) {
     meshGeometryOf(object);
     Value* outSlot = scene.slotFor(plugOf(node, meshAttrs().outMesh, {-1}), false);
     auto v = meshValue(outSlot);
-    if (!v) return nullptr;
+    if (!v)
+        return nullptr;
     if (v.use_count() > 2) {
         v = std::make_shared<MeshDataValue>(*v);
         outSlot->data = v;
@@ -218,4 +231,4 @@ MeshGeometry* mutableMeshGeometryOf(const MObject& object) {
     return &v->geom;
 }
 
-}  // namespace mh
+} // namespace mh

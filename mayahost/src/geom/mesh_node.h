@@ -35,4 +35,4 @@ void setMeshStoredGeometry(const NodePtr& mesh, MeshGeometry geom);
 // through `transform`); names that clash are renamed as the scene does.
 NodePtr createMeshObject(const std::string& name, MeshGeometry geom, NodePtr* transform = nullptr);
 
-}  // namespace mh
+} // namespace mh

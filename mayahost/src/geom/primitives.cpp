@@ -43,12 +43,12 @@ MeshGeometry makePolyCube(double w, double h, double d, int sx, int sy, int sz) 
     };
     // Lattice directions; o is the grid origin, U and V unit lattice steps with U x V pointing outwards.
     const Side sides[6] = {
-        {{0, 0, sz}, {1, 0, 0}, {0, 1, 0}, sx, sy, 0.375f, 0.0f, 0.25f, 0.25f},   // front +z
-        {{0, sy, sz}, {1, 0, 0}, {0, 0, -1}, sx, sz, 0.375f, 0.25f, 0.25f, 0.25f},  // top +y
-        {{0, sy, 0}, {1, 0, 0}, {0, -1, 0}, sx, sy, 0.375f, 0.5f, 0.25f, 0.25f},    // back -z
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, sx, sz, 0.375f, 0.75f, 0.25f, 0.25f},     // bottom -y
-        {{sx, 0, sz}, {0, 0, -1}, {0, 1, 0}, sz, sy, 0.625f, 0.0f, 0.25f, 0.25f},   // right +x
-        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, sz, sy, 0.125f, 0.0f, 0.25f, 0.25f},      // left -x
+        {{0, 0, sz}, {1, 0, 0}, {0, 1, 0}, sx, sy, 0.375f, 0.0f, 0.25f, 0.25f},    // front +z
+        {{0, sy, sz}, {1, 0, 0}, {0, 0, -1}, sx, sz, 0.375f, 0.25f, 0.25f, 0.25f}, // top +y
+        {{0, sy, 0}, {1, 0, 0}, {0, -1, 0}, sx, sy, 0.375f, 0.5f, 0.25f, 0.25f},   // back -z
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, sx, sz, 0.375f, 0.75f, 0.25f, 0.25f},    // bottom -y
+        {{sx, 0, sz}, {0, 0, -1}, {0, 1, 0}, sz, sy, 0.625f, 0.0f, 0.25f, 0.25f},  // right +x
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, sz, sy, 0.125f, 0.0f, 0.25f, 0.25f},     // left -x
     };
     std::map<std::tuple<int, int, int>, int> ids;
     std::vector<float> pts, us, vs;
@@ -104,7 +104,8 @@ MeshGeometry makePolyCylinder(double r, double h, int sx, int sy, const double a
         a[2] = 0;
         len = 1;
     }
-    for (double& c : a) c /= len;
+    for (double& c : a)
+        c /= len;
     double R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     {
         // Column-form rotation C with C*y = a; then R = C^T for row vectors.
@@ -114,22 +115,26 @@ MeshGeometry makePolyCylinder(double r, double h, int sx, int sy, const double a
         const double c = a[1];
         double C[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         if (s > 1e-12) {
-            for (double& kk : k) kk /= s;
+            for (double& kk : k)
+                kk /= s;
             const double K[3][3] = {{0, -k[2], k[1]}, {k[2], 0, -k[0]}, {-k[1], k[0], 0}};
             double K2[3][3];
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) {
                     K2[i][j] = 0;
-                    for (int m = 0; m < 3; ++m) K2[i][j] += K[i][m] * K[m][j];
+                    for (int m = 0; m < 3; ++m)
+                        K2[i][j] += K[i][m] * K[m][j];
                 }
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) C[i][j] = (i == j) + s * K[i][j] + (1 - c) * K2[i][j];
+                for (int j = 0; j < 3; ++j)
+                    C[i][j] = (i == j) + s * K[i][j] + (1 - c) * K2[i][j];
         } else if (c < 0) {
-            C[1][1] = -1;  // half turn about x
+            C[1][1] = -1; // half turn about x
             C[2][2] = -1;
         }
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) R[i][j] = C[j][i];
+            for (int j = 0; j < 3; ++j)
+                R[i][j] = C[j][i];
     }
     for (int j = 0; j <= sy; ++j)
         for (int i = 0; i < sx; ++i) {
@@ -182,4 +187,4 @@ MeshGeometry makePolyCylinder(double r, double h, int sx, int sy, const double a
     return g;
 }
 
-}  // namespace mh
+} // namespace mh

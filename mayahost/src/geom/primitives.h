@@ -29,4 +29,4 @@ MeshGeometry makePolyPlane(double w, double h, int sx, int sy);
 MeshGeometry makePolyCube(double w, double h, double d, int sx, int sy, int sz);
 MeshGeometry makePolyCylinder(double r, double h, int sx, int sy, const double axis[3]);
 
-}  // namespace mh
+} // namespace mh

@@ -28,7 +28,8 @@ namespace {
 class PointGrid {
 public:
     PointGrid(const std::vector<double>& pos, const std::vector<int>& ids, double cell) : pos_(pos), cell_(cell) {
-        for (int id : ids) cells_[key(cellOf(pos[3 * id]), cellOf(pos[3 * id + 1]), cellOf(pos[3 * id + 2]))].push_back(id);
+        for (int id : ids)
+            cells_[key(cellOf(pos[3 * id]), cellOf(pos[3 * id + 1]), cellOf(pos[3 * id + 2]))].push_back(id);
     }
     // Calls fn(id) for every point in the cells within `radius` of p (a superset of the points within radius).
     template <class Fn>
@@ -39,8 +40,10 @@ public:
             for (int64_t y = cy - r; y <= cy + r; ++y)
                 for (int64_t z = cz - r; z <= cz + r; ++z) {
                     auto it = cells_.find(key(x, y, z));
-                    if (it == cells_.end()) continue;
-                    for (int id : it->second) fn(id);
+                    if (it == cells_.end())
+                        continue;
+                    for (int id : it->second)
+                        fn(id);
                 }
     }
 
@@ -60,24 +63,28 @@ double dist2(const std::vector<double>& pos, int a, const double* p) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::pair<int, float>> softWeights(const std::vector<double>& positions, const std::vector<int>& seeds,
                                                double distance) {
     const int n = static_cast<int>(positions.size() / 3);
     std::vector<int> unique;
     for (int s : seeds)
-        if (s >= 0 && s < n) unique.push_back(s);
+        if (s >= 0 && s < n)
+            unique.push_back(s);
     std::sort(unique.begin(), unique.end());
     unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
     std::vector<std::pair<int, float>> out;
-    if (unique.empty()) return out;
+    if (unique.empty())
+        return out;
     if (!(distance > 0)) {
-        for (int s : unique) out.emplace_back(s, 1.0f);
+        for (int s : unique)
+            out.emplace_back(s, 1.0f);
         return out;
     }
     std::vector<uint8_t> isSeed(n, 0);
-    for (int s : unique) isSeed[s] = 1;
+    for (int s : unique)
+        isSeed[s] = 1;
     PointGrid grid(positions, unique, distance);
     const double r2 = distance * distance;
     for (int v = 0; v < n; ++v) {
@@ -86,11 +93,14 @@ std::vector<std::pair<int, float>> softWeights(const std::vector<double>& positi
             continue;
         }
         double best = std::numeric_limits<double>::infinity();
-        grid.near(&positions[3 * v], distance, [&](int s) { best = std::min(best, dist2(positions, s, &positions[3 * v])); });
-        if (best >= r2) continue;
+        grid.near(&positions[3 * v], distance,
+                  [&](int s) { best = std::min(best, dist2(positions, s, &positions[3 * v])); });
+        if (best >= r2)
+            continue;
         const double t = std::sqrt(best) / distance;
         const double w = 1.0 - t * t * (3.0 - 2.0 * t);
-        if (w > 0) out.emplace_back(v, static_cast<float>(w));
+        if (w > 0)
+            out.emplace_back(v, static_cast<float>(w));
     }
     return out;
 }
@@ -99,12 +109,14 @@ std::vector<int> mirroredVertices(const std::vector<double>& positions, const st
                                   double tolerance) {
     const int n = static_cast<int>(positions.size() / 3);
     std::vector<int> all(n);
-    for (int v = 0; v < n; ++v) all[v] = v;
+    for (int v = 0; v < n; ++v)
+        all[v] = v;
     const double tol = tolerance > 0 ? tolerance : 1e-9;
     PointGrid grid(positions, all, std::max(tol, 1e-6) * 4);
     std::vector<int> out;
     for (int s : seeds) {
-        if (s < 0 || s >= n) continue;
+        if (s < 0 || s >= n)
+            continue;
         double p[3] = {positions[3 * s], positions[3 * s + 1], positions[3 * s + 2]};
         p[axis < 0 || axis > 2 ? 0 : axis] *= -1;
         double best = tol * tol;
@@ -116,7 +128,8 @@ std::vector<int> mirroredVertices(const std::vector<double>& positions, const st
                 bestV = v;
             }
         });
-        if (bestV >= 0) out.push_back(bestV);
+        if (bestV >= 0)
+            out.push_back(bestV);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -128,13 +141,15 @@ namespace {
 // World positions of a mesh shape's vertices.
 bool worldPositions(const MDagPath& path, std::vector<double>& out, const MeshGeometry*& geom) {
     geom = meshGeometryOf(path.node());
-    if (!geom) return false;
+    if (!geom)
+        return false;
     const MMatrix m = path.inclusiveMatrix();
     const int n = geom->numVertices();
     out.resize(3 * static_cast<size_t>(n));
     for (int v = 0; v < n; ++v) {
         const double x = geom->points[3 * v], y = geom->points[3 * v + 1], z = geom->points[3 * v + 2];
-        for (int a = 0; a < 3; ++a) out[3 * v + a] = x * m[0][a] + y * m[1][a] + z * m[2][a] + m[3][a];
+        for (int a = 0; a < 3; ++a)
+            out[3 * v + a] = x * m[0][a] + y * m[1][a] + z * m[2][a] + m[3][a];
     }
     return true;
 }
@@ -145,35 +160,40 @@ std::vector<int> seedVertices(const MeshGeometry& g, const Component& c) {
     const MeshTopology& t = *g.topo;
     auto each = [&](auto&& fn) {
         if (c.complete) {
-            const int n = c.apiType() == MFn::kMeshVertComponent  ? g.numVertices()
+            const int n = c.apiType() == MFn::kMeshVertComponent   ? g.numVertices()
                           : c.apiType() == MFn::kMeshEdgeComponent ? g.numEdges()
-                                                                  : g.numFaces();
-            for (int i = 0; i < n; ++i) fn(i);
+                                                                   : g.numFaces();
+            for (int i = 0; i < n; ++i)
+                fn(i);
         } else {
-            for (int i : c.elements) fn(i);
+            for (int i : c.elements)
+                fn(i);
         }
     };
     switch (c.apiType()) {
     case MFn::kMeshVertComponent:
         each([&](int v) {
-            if (v >= 0 && v < g.numVertices()) out.push_back(v);
+            if (v >= 0 && v < g.numVertices())
+                out.push_back(v);
         });
         break;
     case MFn::kMeshEdgeComponent:
         each([&](int e) {
-            if (e < 0 || e >= g.numEdges()) return;
+            if (e < 0 || e >= g.numEdges())
+                return;
             out.push_back(t.edgeVerts[2 * e]);
             out.push_back(t.edgeVerts[2 * e + 1]);
         });
         break;
     case MFn::kMeshPolygonComponent:
         each([&](int f) {
-            if (f < 0 || f >= g.numFaces()) return;
-            for (int k = 0; k < t.counts[f]; ++k) out.push_back(t.faceVerts(f)[k]);
+            if (f < 0 || f >= g.numFaces())
+                return;
+            for (int k = 0; k < t.counts[f]; ++k)
+                out.push_back(t.faceVerts(f)[k]);
         });
         break;
-    default:
-        break;
+    default: break;
     }
     return out;
 }
@@ -194,9 +214,9 @@ MObject plainVertices(const std::vector<int>& verts) {
     return MObject(std::static_pointer_cast<Object>(c));
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace mh
+} // namespace mh
 
 // ---------------------------------------------------------------------------------------------------------------
 // MRichSelection
@@ -241,16 +261,17 @@ MStatus MGlobal::getRichSelection(MRichSelection& dest, bool /*defaultToActiveSe
     MSelectionList& sym = dest.symmetryRef();
     if (ss.symmetry) {
         MMatrix m;
-        m[ss.symmetryAxis < 0 || ss.symmetryAxis > 2 ? 0 : ss.symmetryAxis][ss.symmetryAxis < 0 || ss.symmetryAxis > 2 ? 0 : ss.symmetryAxis] = -1;
+        m[ss.symmetryAxis < 0 || ss.symmetryAxis > 2 ? 0 : ss.symmetryAxis]
+         [ss.symmetryAxis < 0 || ss.symmetryAxis > 2 ? 0 : ss.symmetryAxis] = -1;
         dest.setSymmetryMatrix(m);
     }
     for (const MSelectionList::Item& item : active.items()) {
-        auto comp = item.component.isNull() ? nullptr
-                                            : std::dynamic_pointer_cast<mh::Component>(item.component.mhObject());
-        const bool meshComponent = comp && item.path.isValid() &&
-                                   (comp->apiType() == MFn::kMeshVertComponent ||
-                                    comp->apiType() == MFn::kMeshEdgeComponent ||
-                                    comp->apiType() == MFn::kMeshPolygonComponent);
+        auto comp =
+            item.component.isNull() ? nullptr : std::dynamic_pointer_cast<mh::Component>(item.component.mhObject());
+        const bool meshComponent =
+            comp && item.path.isValid() &&
+            (comp->apiType() == MFn::kMeshVertComponent || comp->apiType() == MFn::kMeshEdgeComponent ||
+             comp->apiType() == MFn::kMeshPolygonComponent);
         if (!meshComponent) {
             if (item.isPlug)
                 sel.add(item.plug);
@@ -261,7 +282,8 @@ MStatus MGlobal::getRichSelection(MRichSelection& dest, bool /*defaultToActiveSe
             continue;
         }
         MDagPath shapePath(item.path);
-        if (shapePath.apiType() != MFn::kMesh) shapePath.extendToShape();
+        if (shapePath.apiType() != MFn::kMesh)
+            shapePath.extendToShape();
         std::vector<double> pos;
         const mh::MeshGeometry* geom = nullptr;
         if (!mh::worldPositions(shapePath, pos, geom) || !geom->topo) {
@@ -275,7 +297,8 @@ MStatus MGlobal::getRichSelection(MRichSelection& dest, bool /*defaultToActiveSe
             sel.add(item.path, item.component);
         if (ss.symmetry) {
             const std::vector<int> mirrored = mh::mirroredVertices(pos, seeds, ss.symmetryAxis, ss.symmetryTolerance);
-            if (mirrored.empty()) continue;
+            if (mirrored.empty())
+                continue;
             if (ss.enabled)
                 sym.add(item.path, mh::weightedVertices(mh::softWeights(pos, mirrored, ss.distance)));
             else

@@ -6,10 +6,10 @@
 namespace mh {
 
 struct SoftSelectSettings {
-    bool enabled = false;        // softSelect -softSelectEnabled
-    double distance = 5.0;       // softSelect -softSelectDistance (world units)
-    bool symmetry = false;       // symmetricModelling -symmetry
-    int symmetryAxis = 0;        // 0 x, 1 y, 2 z (world space)
+    bool enabled = false;  // softSelect -softSelectEnabled
+    double distance = 5.0; // softSelect -softSelectDistance (world units)
+    bool symmetry = false; // symmetricModelling -symmetry
+    int symmetryAxis = 0;  // 0 x, 1 y, 2 z (world space)
     double symmetryTolerance = 0.001;
 };
 // Process-wide settings (reset by nothing; commands change them).
@@ -26,4 +26,4 @@ std::vector<std::pair<int, float>> softWeights(const std::vector<double>& positi
 std::vector<int> mirroredVertices(const std::vector<double>& positions, const std::vector<int>& seeds, int axis,
                                   double tolerance);
 
-}  // namespace mh
+} // namespace mh

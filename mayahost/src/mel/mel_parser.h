@@ -9,29 +9,29 @@
 namespace mh::mel {
 
 struct Token {
-  enum Kind {
-    Flag,    // -name or -n (a dash followed by a letter)
-    Word,    // bare word: command names, object and component names, true/false
-    String,  // double-quoted text, escapes resolved
-    Number,  // integer or real literal, sign included
-    Array,   // { item, item, ... } of strings or numbers
-  };
-  Kind kind = Word;
-  std::string text;                // the value (for Array: empty)
-  std::vector<std::string> items;  // for Array: the item texts
-  bool isInteger = false;          // for Number: no fraction or exponent
-  int line = 0;
+    enum Kind {
+        Flag,   // -name or -n (a dash followed by a letter)
+        Word,   // bare word: command names, object and component names, true/false
+        String, // double-quoted text, escapes resolved
+        Number, // integer or real literal, sign included
+        Array,  // { item, item, ... } of strings or numbers
+    };
+    Kind kind = Word;
+    std::string text;               // the value (for Array: empty)
+    std::vector<std::string> items; // for Array: the item texts
+    bool isInteger = false;         // for Number: no fraction or exponent
+    int line = 0;
 };
 
 struct Statement {
-  std::string command;
-  std::vector<Token> args;
-  int line = 0;  // line of the command name
+    std::string command;
+    std::vector<Token> args;
+    int line = 0; // line of the command name
 };
 
 struct ParseError : std::runtime_error {
-  ParseError(int line, const std::string& msg) : std::runtime_error(msg), line(line) {}
-  int line;
+    ParseError(int line, const std::string& msg) : std::runtime_error(msg), line(line) {}
+    int line;
 };
 
 // Splits a script into statements. Throws ParseError on an unterminated string, a stray
@@ -41,4 +41,4 @@ std::vector<Statement> parse(const std::string& source, int firstLine = 1);
 // MEL string literal with the escapes the reader understands (\" \\ \n \t \r).
 std::string quote(const std::string& text);
 
-}  // namespace mh::mel
+} // namespace mh::mel

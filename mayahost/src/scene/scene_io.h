@@ -19,28 +19,29 @@ namespace mh {
 
 // One stored plug value, addressed relative to its node ("t.tx", "wl[3].w[1]", "ld").
 struct AttrRecord {
-  enum Kind { Number, String, Matrix, Mesh, PluginData };
-  std::string path;
-  Kind kind = Number;
-  double number = 0.0;
-  std::string text;
-  std::vector<double> values;  // matrix (16), or mesh points (3 per vertex)
-  std::vector<int> counts, connects, uvIds;
-  std::vector<double> us, vs;
-  std::string dataType;        // plug-in data type name
-  std::vector<Arg> asciiArgs;  // what readASCII receives
-  std::string binary;          // what readBinary receives
+    enum Kind { Number, String, Matrix, Mesh, PluginData };
+    std::string path;
+    Kind kind = Number;
+    double number = 0.0;
+    std::string text;
+    std::vector<double> values; // matrix (16), or mesh points (3 per vertex)
+    std::vector<int> counts, connects, uvIds;
+    std::vector<double> us, vs;
+    std::string dataType;       // plug-in data type name
+    std::vector<Arg> asciiArgs; // what readASCII receives
+    std::string binary;         // what readBinary receives
 };
 
 struct NodeRecord {
-  std::string type, name, parent;
-  std::vector<AttrRecord> attrs;
+    std::string type, name, parent;
+    std::vector<AttrRecord> attrs;
 };
 
 struct SceneModel {
-  std::vector<std::pair<std::string, std::string>> requires;  // plug-in name, version
-  std::vector<NodeRecord> nodes;
-  std::vector<std::pair<std::string, std::string>> connections;  // "node.plug" pairs
+    std::vector<std::pair<std::string, std::string>>
+    requires; // plug-in name, version
+    std::vector<NodeRecord> nodes;
+    std::vector<std::pair<std::string, std::string>> connections; // "node.plug" pairs
 };
 
 enum class DataForm { Ascii, Binary };
@@ -71,4 +72,4 @@ std::string relativeName(const PlugRef& ref, bool longNames = false);
 MStatus saveScene(const std::string& path, DataForm form, std::string& error);
 MStatus openScene(const std::string& path, std::string& error);
 
-}  // namespace mh
+} // namespace mh

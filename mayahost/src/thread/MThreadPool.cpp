@@ -14,22 +14,26 @@ MStatus MThreadPool::init() {
 void MThreadPool::release() { mh::TaskPool::instance().release(); }
 
 MStatus MThreadPool::newParallelRegion(ParallelTaskFn func, void* data) {
-    if (func == nullptr) return MStatus::kInvalidParameter;
+    if (func == nullptr)
+        return MStatus::kInvalidParameter;
     MThreadRootTask root;
     func(data, &root);
     // Tasks created but never joined by the region function still run before the region ends.
-    if (root.group.size() > 0) mh::TaskPool::instance().run(root.group);
+    if (root.group.size() > 0)
+        mh::TaskPool::instance().run(root.group);
     return MStatus::kSuccess;
 }
 
 MStatus MThreadPool::createTask(MThreadFunc func, void* data, MThreadRootTask* root) {
-    if (func == nullptr || root == nullptr) return MStatus::kInvalidParameter;
+    if (func == nullptr || root == nullptr)
+        return MStatus::kInvalidParameter;
     root->group.add(func, data);
     return MStatus::kSuccess;
 }
 
 MStatus MThreadPool::executeAndJoin(MThreadRootTask* root) {
-    if (root == nullptr) return MStatus::kInvalidParameter;
+    if (root == nullptr)
+        return MStatus::kInvalidParameter;
     mh::TaskPool::instance().run(root->group);
     return MStatus::kSuccess;
 }

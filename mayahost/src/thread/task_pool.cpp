@@ -8,7 +8,8 @@ void TaskGroup::drain() {
     const size_t n = tasks_.size();
     for (;;) {
         const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-        if (i >= n) return;
+        if (i >= n)
+            return;
         tasks_[i].fn(tasks_[i].data);
         if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -18,7 +19,7 @@ void TaskGroup::drain() {
 }
 
 TaskPool& TaskPool::instance() {
-    static TaskPool* pool = new TaskPool();  // never destroyed: workers may outlive static destruction order
+    static TaskPool* pool = new TaskPool(); // never destroyed: workers may outlive static destruction order
     return *pool;
 }
 
@@ -26,14 +27,17 @@ TaskPool::~TaskPool() { stopWorkers(); }
 
 void TaskPool::acquire() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (refs_++ == 0) startWorkers();
+    if (refs_++ == 0)
+        startWorkers();
 }
 
 void TaskPool::release() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (refs_ == 0) return;
-        if (--refs_ > 0) return;
+        if (refs_ == 0)
+            return;
+        if (--refs_ > 0)
+            return;
     }
     stopWorkers();
 }
@@ -55,7 +59,8 @@ void TaskPool::startWorkers() {
     // The calling thread helps with every group, so one worker fewer than the cores keeps them all busy; at least
     // one worker so that tasks really run concurrently with the caller.
     unsigned n = std::max(1u, hw > 1 ? hw - 1 : 1u);
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+    for (unsigned i = 0; i < n; ++i)
+        workers_.emplace_back([this] { workerLoop(); });
 }
 
 void TaskPool::stopWorkers() {
@@ -66,7 +71,8 @@ void TaskPool::stopWorkers() {
         joining.swap(workers_);
     }
     wake_.notify_all();
-    for (auto& t : joining) t.join();
+    for (auto& t : joining)
+        t.join();
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
 }
@@ -77,7 +83,8 @@ void TaskPool::workerLoop() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping and nothing left
+            if (queue_.empty())
+                return; // stopping and nothing left
             group = queue_.front();
             queue_.pop_front();
             group->active_.fetch_add(1, std::memory_order_acq_rel);
@@ -91,13 +98,15 @@ void TaskPool::run(TaskGroup& group) {
     const size_t n = group.tasks_.size();
     group.next_.store(0, std::memory_order_relaxed);
     group.done_.store(0, std::memory_order_relaxed);
-    if (n == 0) return;
+    if (n == 0)
+        return;
     int helpers = 0;
     if (n > 1) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!workers_.empty() && !stopping_) {
             helpers = static_cast<int>(std::min(workers_.size(), n - 1));
-            for (int i = 0; i < helpers; ++i) queue_.push_back(&group);
+            for (int i = 0; i < helpers; ++i)
+                queue_.push_back(&group);
         }
     }
     if (helpers == 1)
@@ -116,8 +125,9 @@ void TaskPool::run(TaskGroup& group) {
     }
     // A worker that took the group from the queue may still be inside drain() (finding no task left, or notifying
     // after the last one); the group must outlive it.
-    while (group.active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    while (group.active_.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
     group.tasks_.clear();
 }
 
-}  // namespace mh
+} // namespace mh

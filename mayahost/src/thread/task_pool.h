@@ -35,7 +35,7 @@ private:
     std::vector<Task> tasks_;
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
-    std::atomic<int> active_{0};  // workers currently inside drain()
+    std::atomic<int> active_{0}; // workers currently inside drain()
     std::mutex mutex_;
     std::condition_variable finished_;
 };
@@ -69,4 +69,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace mh
+} // namespace mh
