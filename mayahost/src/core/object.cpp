@@ -103,6 +103,7 @@ bool apiTypeHasFn(MFn::Type actual, MFn::Type wanted) {
 
 const char* apiTypeName(MFn::Type t) {
     switch (t) {
+// clang-format off
 #define N(x)                                                                                                           \
     case MFn::x: return #x;
         N(kInvalid)
@@ -126,6 +127,7 @@ const char* apiTypeName(MFn::Type t) {
                                                                         N(kAttribute2Float) N(kDoubleLinearAttribute)
                                                                             N(kDoubleAngleAttribute) N(kLast)
 #undef N
+// clang-format on
     }
     return "kInvalid";
 }

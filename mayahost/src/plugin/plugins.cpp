@@ -5,15 +5,18 @@
 #include "cmd/runtime.h"
 #include "core/scene.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
-#ifndef MAYAHOST_PLUGIN_DIR
-#define MAYAHOST_PLUGIN_DIR ""
+#ifndef MAYAHOST_MODULE_DIR
+#define MAYAHOST_MODULE_DIR ""
 #endif
 
 namespace mh {
@@ -30,6 +33,63 @@ std::string baseName(const std::string& path) {
     if (n.size() > 3 && n.compare(n.size() - 3, 3, ".so") == 0)
         n.resize(n.size() - 3);
     return n;
+}
+
+std::vector<std::string> splitPathList(const char* list) {
+    std::vector<std::string> out;
+    if (!list)
+        return out;
+    std::string s(list);
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find(':', start);
+        if (end == std::string::npos)
+            end = s.size();
+        if (end > start)
+            out.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// The plug-ins folders of the modules described by the .mod files in `dir`. A module line reads
+// "+ [KEY:VALUE...] name version path"; a relative path is taken from the .mod file's folder.
+void addModulePluginDirs(const std::string& dir, std::vector<std::string>& out) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> modFiles;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".mod") == 0)
+            modFiles.push_back(dir + "/" + n);
+    }
+    ::closedir(d);
+    std::sort(modFiles.begin(), modFiles.end());
+    for (const std::string& f : modFiles) {
+        std::ifstream in(f);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string word;
+            std::vector<std::string> fields;
+            if (!(words >> word) || word != "+")
+                continue;
+            while (words >> word)
+                if (word.find(':') == std::string::npos || fields.size() == 2)
+                    fields.push_back(word);
+            if (fields.size() < 3)
+                continue;
+            std::string path = fields[2];
+            while (path.compare(0, 2, "./") == 0)
+                path.erase(0, 2);
+            if (path.empty() || path == ".")
+                path = dir;
+            else if (path[0] != '/')
+                path = dir + "/" + path;
+            out.push_back(path + "/plug-ins");
+        }
+    }
 }
 
 const long kHostApiVersion = 20180000;
@@ -51,21 +111,12 @@ PluginManager& PluginManager::get() {
 std::string PluginManager::locate(const std::string& nameOrPath) const {
     if (nameOrPath.find('/') != std::string::npos)
         return isFile(nameOrPath) ? nameOrPath : std::string();
-    std::vector<std::string> dirs;
-    if (const char* env = std::getenv("MAYA_PLUG_IN_PATH")) {
-        std::string s(env);
-        size_t start = 0;
-        while (start <= s.size()) {
-            size_t end = s.find(':', start);
-            if (end == std::string::npos)
-                end = s.size();
-            if (end > start)
-                dirs.push_back(s.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    if (std::strlen(MAYAHOST_PLUGIN_DIR) > 0)
-        dirs.push_back(MAYAHOST_PLUGIN_DIR);
+    std::vector<std::string> dirs = splitPathList(std::getenv("MAYA_PLUG_IN_PATH"));
+    std::vector<std::string> moduleDirs = splitPathList(std::getenv("MAYA_MODULE_PATH"));
+    if (std::strlen(MAYAHOST_MODULE_DIR) > 0)
+        moduleDirs.push_back(MAYAHOST_MODULE_DIR);
+    for (const std::string& m : moduleDirs)
+        addModulePluginDirs(m, dirs);
     const bool hasSuffix = nameOrPath.size() > 3 && nameOrPath.compare(nameOrPath.size() - 3, 3, ".so") == 0;
     for (const std::string& d : dirs) {
         const std::string p = d + "/" + nameOrPath + (hasSuffix ? "" : ".so");
@@ -106,7 +157,7 @@ MStatus PluginManager::load(const std::string& nameOrPath, std::string& loadedNa
         return MStatus::kSuccess;
     const std::string path = locate(nameOrPath);
     if (path.empty()) {
-        error = "Plug-in \"" + nameOrPath + "\" was not found on MAYA_PLUG_IN_PATH or in " + MAYAHOST_PLUGIN_DIR;
+        error = "Plug-in \"" + nameOrPath + "\" was not found on MAYA_PLUG_IN_PATH or in a module on MAYA_MODULE_PATH";
         return MStatus::kNotFound;
     }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

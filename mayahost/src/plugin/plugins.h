@@ -39,8 +39,9 @@ class PluginManager {
 public:
     static PluginManager& get();
 
-    // Finds NAME (or NAME.so) on MAYA_PLUG_IN_PATH and then in the build's plug-in folder; a
-    // name with a '/' is a path. Empty when not found.
+    // Finds NAME (or NAME.so) on MAYA_PLUG_IN_PATH, then in the plug-ins folder of each module
+    // on MAYA_MODULE_PATH and of the build's own module; a name with a '/' is a path. Empty when
+    // not found.
     std::string locate(const std::string& nameOrPath) const;
 
     // Loads a shared library plug-in. `loadedName` receives the plug-in name (file name without

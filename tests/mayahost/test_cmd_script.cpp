@@ -1,5 +1,5 @@
 // MEL execution as the program shows it, and the record of Python callbacks.
-#include "hc_test_support.h"
+#include "script_session.h"
 
 #include <sstream>
 
@@ -37,10 +37,10 @@ TEST(CmdScript, ResultsAndErrorsAreReportedWithTheirLine) {
 }
 
 TEST(CmdScript, UnknownCommandsAndSyntaxErrorsFail) {
-    hc::Run r = hc::mel("noSuchCommand -x 1");
+    script::Run r = script::mel("noSuchCommand -x 1");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("Cannot find procedure \"noSuchCommand\"."), std::string::npos) << r.error;
-    r = hc::mel("ls;\nls \"open");
+    r = script::mel("ls;\nls \"open");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("line 2: Syntax error: unterminated string"), std::string::npos) << r.error;
 }
@@ -69,24 +69,25 @@ TEST(CmdScript, ExecuteCommandResultForms) {
 }
 
 TEST(CmdScript, PythonLinesAreRecordedAndTheStylusAnswers) {
-    ASSERT_TRUE(hc::mel("pythonCallLog -clear").ok);
+    ASSERT_TRUE(script::mel("pythonCallLog -clear").ok);
     const MString query("from Velane2 import pluginCallbacks; pluginCallbacks.getStylusIntensity()");
     MStatus st;
     EXPECT_EQ(MGlobal::executePythonCommandStringResult(query, false, false, &st).asDouble(), 1.0);
     EXPECT_TRUE(st);
-    ASSERT_TRUE(hc::mel("stylusIntensity -value 0.25").ok);
+    ASSERT_TRUE(script::mel("stylusIntensity -value 0.25").ok);
     EXPECT_EQ(MGlobal::executePythonCommandStringResult(query).asDouble(), 0.25);
     const MString event("from Velane2 import pluginCallbacks; pluginCallbacks.paintToolStarted()");
     EXPECT_TRUE(MGlobal::executePythonCommand(event));
-    EXPECT_EQ(hc::strings("pythonCallLog"), (std::vector<std::string>{query.asChar(), query.asChar(), event.asChar()}));
-    EXPECT_EQ(hc::strings("pythonCallLog -clear").size(), 3u);
-    EXPECT_TRUE(hc::strings("pythonCallLog").empty());
+    EXPECT_EQ(script::strings("pythonCallLog"),
+              (std::vector<std::string>{query.asChar(), query.asChar(), event.asChar()}));
+    EXPECT_EQ(script::strings("pythonCallLog -clear").size(), 3u);
+    EXPECT_TRUE(script::strings("pythonCallLog").empty());
 }
 
 TEST(CmdScript, InViewMessagesAreRecorded) {
     ASSERT_TRUE(MGlobal::executeCommand(
         "inViewMessage -msg \"Selected influence: <hl>joint1</hl>\" -position \"midCenterTop\" -dragKill;"));
-    std::vector<std::string> all = hc::strings("inViewMessage -list");
+    std::vector<std::string> all = script::strings("inViewMessage -list");
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), "Selected influence: <hl>joint1</hl>");
 }

@@ -14,25 +14,23 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace hc {
+namespace script {
 
-// Folder of the test plug-in hcTestPlugin.so (built by tests/plugin).
+// Folder of the sample plug-in sampleTestPlugin.so (built by tests/mayahost/sample_plugin).
 inline std::string testPluginDir() {
-    for (const char* sub : {"/tests/plugin", "/plugin"}) {
-        std::string dir = std::string(VELANE_BINARY_DIR) + sub;
-        struct stat st;
-        if (::stat((dir + "/hcTestPlugin.so").c_str(), &st) == 0)
-            return dir;
-    }
+    const std::string dir = VELANE_SAMPLE_PLUGIN_DIR;
+    struct stat st;
+    if (::stat((dir + "/sampleTestPlugin.so").c_str(), &st) == 0)
+        return dir;
     return std::string();
 }
 
 inline void loadTestPlugin() {
     const std::string dir = testPluginDir();
-    ASSERT_FALSE(dir.empty()) << "hcTestPlugin.so is not built";
+    ASSERT_FALSE(dir.empty()) << "sampleTestPlugin.so is not built";
     ::setenv("MAYA_PLUG_IN_PATH", dir.c_str(), 1);
     std::string name, error;
-    ASSERT_TRUE(mh::PluginManager::get().load("hcTestPlugin", name, error)) << error;
+    ASSERT_TRUE(mh::PluginManager::get().load("sampleTestPlugin", name, error)) << error;
 }
 
 struct Run {
@@ -61,4 +59,4 @@ inline std::string text(const std::string& cmd) {
     return r.result.text();
 }
 
-} // namespace hc
+} // namespace script

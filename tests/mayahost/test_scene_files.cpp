@@ -1,17 +1,17 @@
 // Scenes saved as mayaAscii and mayaBinary and opened again: nodes, values, connections and
 // plug-in data values (through an internal attribute) come back.
-#include "hc_test_support.h"
+#include "script_session.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-using hc::mel;
-using hc::text;
+using script::mel;
+using script::text;
 
 namespace {
 
-std::string tempPath(const std::string& name) { return std::string(VELANE_BINARY_DIR) + "/hc_" + name; }
+std::string tempPath(const std::string& name) { return std::string(VELANE_BINARY_DIR) + "/mayahost_" + name; }
 
 // Bytes that stress both forms: NUL, quotes, backslash, newline, high bytes, 40 bytes long.
 const char* kPayloadHex = "00225c0a0dff7b7d2c3b2d2d6c640001020304058081feff"
@@ -21,7 +21,7 @@ const char* kPayloadHex = "00225c0a0dff7b7d2c3b2d2d6c640001020304058081feff"
 
 class SceneFiles : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { hc::loadTestPlugin(); }
+    static void SetUpTestSuite() { script::loadTestPlugin(); }
     void build() {
         ASSERT_TRUE(mel("file -new -f;"
                         "createNode transform -n grp;"
@@ -30,8 +30,8 @@ protected:
                         "setAttr kid.rotateX 0.5;"
                         "createNode transform -n other;"
                         "connectAttr kid.translateX other.translateY;"
-                        "createNode hcBlobNode -n blob;"
-                        "hcBlob -set \"" +
+                        "createNode sampleBlobNode -n blob;"
+                        "sampleBlob -set \"" +
                         std::string(kPayloadHex) + "\" blob")
                         .ok);
     }
@@ -41,7 +41,7 @@ protected:
         EXPECT_EQ(text("getAttr kid.rotateX"), "0.5");
         EXPECT_EQ(text("listConnections -p 1 other.translateY"), "kid.translateX");
         EXPECT_EQ(text("getAttr other.translateY"), "1");
-        EXPECT_EQ(text("hcBlob -q blob"), kPayloadHex);
+        EXPECT_EQ(text("sampleBlob -q blob"), kPayloadHex);
     }
 };
 
@@ -59,11 +59,11 @@ TEST_F(SceneFiles, AsciiAndBinaryRoundTrip) {
         ASSERT_TRUE(mel("file -rename \"" + path + "\"; file -save -type \"" + c.type + "\"").ok) << c.file;
         ASSERT_TRUE(mel("file -new -f").ok);
         EXPECT_EQ(text("ls -type transform"), "");
-        hc::Run open = mel("file -open -f \"" + path + "\"");
+        script::Run open = mel("file -open -f \"" + path + "\"");
         ASSERT_TRUE(open.ok) << c.file << ": " << open.error;
         check();
-        EXPECT_EQ(text("hcBlob -lastForm"), c.form);
-        received.push_back(text("hcBlob -lastRead"));
+        EXPECT_EQ(text("sampleBlob -lastForm"), c.form);
+        received.push_back(text("sampleBlob -lastRead"));
     }
     // readASCII and readBinary received the same bytes.
     ASSERT_EQ(received.size(), 2u);
@@ -86,10 +86,10 @@ TEST_F(SceneFiles, AsciiFileIsMayaStyleText) {
     const std::string rx = shortName("kid", "rotateX"), tx = shortName("kid", "translateX"),
                       ty = shortName("other", "translateY");
     for (const std::string& fragment :
-         {std::string("requires \"hcTestPlugin\" \"0.1\";\n"),
+         {std::string("requires \"sampleTestPlugin\" \"0.1\";\n"),
           std::string("createNode transform -n \"kid\" -p \"grp\";\n"), "\tsetAttr \"." + rx + "\" 0.5;\n",
-          std::string("createNode hcBlobNode -n \"blob\";\n"),
-          std::string("\tsetAttr \".bl\" -type \"hcBlobData\" 3 40 {\n\""),
+          std::string("createNode sampleBlobNode -n \"blob\";\n"),
+          std::string("\tsetAttr \".bl\" -type \"sampleBlobData\" 3 40 {\n\""),
           "connectAttr \"kid." + tx + "\" \"other." + ty + "\";\n"})
         EXPECT_NE(t.find(fragment), std::string::npos) << fragment << "\n---\n" << t;
 }
@@ -98,12 +98,13 @@ TEST_F(SceneFiles, OpeningWithoutThePluginFailsAndChangesNothing) {
     build();
     const std::string path = tempPath("needs.ma");
     ASSERT_TRUE(mel("file -rename \"" + path + "\"; file -save -type \"mayaAscii\"").ok);
-    ASSERT_TRUE(mel("file -new -f; unloadPlugin hcTestPlugin; createNode transform -n keeper").ok);
-    hc::Run r = mel("file -open -f \"" + path + "\"");
+    ASSERT_TRUE(mel("file -new -f; unloadPlugin sampleTestPlugin; createNode transform -n keeper").ok);
+    script::Run r = mel("file -open -f \"" + path + "\"");
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("requires the plug-in \"hcTestPlugin\", which is not loaded"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("requires the plug-in \"sampleTestPlugin\", which is not loaded"), std::string::npos)
+        << r.error;
     EXPECT_EQ(text("ls -type transform"), "keeper");
-    hc::loadTestPlugin();
+    script::loadTestPlugin();
     ASSERT_TRUE(mel("file -open -f \"" + path + "\"").ok);
     check();
 }
@@ -123,7 +124,7 @@ TEST_F(SceneFiles, DamagedFilesAreRefused) {
     for (const Case& c : cases) {
         const std::string path = tempPath(c.name);
         std::ofstream(path, std::ios::binary) << c.bytes;
-        hc::Run r = mel("file -open -f \"" + path + "\"");
+        script::Run r = mel("file -open -f \"" + path + "\"");
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
     }

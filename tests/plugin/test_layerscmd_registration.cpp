@@ -1,16 +1,27 @@
 // Loading and unloading the plug-in: the registrations, their deregistration entries and the thread pool.
-// The entry points are compiled into this test so that the deregistration list can be inspected.
-#include "../../src/host/plugin_main.cpp"
+// The entry points are linked into this test so that the deregistration list can be inspected.
+#include "plugin/registration.h"
+#include "host/skin_layer_data.h"
+// The linked entry points define the API version string.
+#define MNoVersionString
+#include <maya/MFnPlugin.h>
 
-#include "../host/hc_test_support.h"
+#include "../mayahost/script_session.h"
 
 #include "plugin/plugins.h"
 #include "thread/task_pool.h"
 
 #include <maya/MPxNode.h>
+#include <maya/MThreadPool.h>
 #include <maya/MTypeId.h>
 
+MStatus initializePlugin(MObject obj);
+MStatus uninitializePlugin(MObject obj);
+
 namespace {
+
+using velane::DeregistrationEntry;
+using velane::deregistrationList;
 
 // Takes the name of the layer data node before the plug-in loads.
 class Squatter : public MPxNode {
@@ -38,9 +49,9 @@ std::vector<std::string> labels() {
 
 // The command answers (with its own error: nothing is selected) only while it is registered.
 bool commandRegistered() {
-    hc::mel("select -cl");
+    script::mel("select -cl");
     mh::Scene::get().clearMessages();
-    hc::mel("vln2Layers -q -ll");
+    script::mel("vln2Layers -q -ll");
     std::string shown;
     for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
         shown += m.text;
@@ -54,7 +65,7 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
         << error;
     EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2SkinLayerDataStorage", "vln2SkinLayerData"}));
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1);
-    EXPECT_TRUE(hc::mel("createNode vln2SkinLayerData -n probe; delete probe").ok);
+    EXPECT_TRUE(script::mel("createNode vln2SkinLayerData -n probe; delete probe").ok);
 
     // Unload takes the entries from the back: replace them with recorders to see the order.
     std::vector<std::string> order;
@@ -70,7 +81,7 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"vln2SkinLayerData", "vln2SkinLayerDataStorage", "vln2Layers"}));
     EXPECT_TRUE(deregistrationList().empty());
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs);
-    EXPECT_FALSE(hc::mel("createNode vln2SkinLayerData").ok);
+    EXPECT_FALSE(script::mel("createNode vln2SkinLayerData").ok);
     EXPECT_FALSE(commandRegistered());
 }
 

@@ -1,5 +1,5 @@
 // vln2Layers driven as a rigger's script drives it: MEL run in-process against the real plug-in.
-#include "../host/hc_test_support.h"
+#include "../mayahost/script_session.h"
 
 #include "cmd/runtime.h"
 
@@ -12,7 +12,7 @@ namespace {
 const int kVerts = 16; // a 3 x 3 plane
 
 // Runs MEL; `error` receives everything the run printed, so displayed messages can be checked.
-hc::Run mel(const std::string& text) {
+script::Run mel(const std::string& text) {
     mh::MelOptions o;
     std::ostringstream out;
     o.out = &out;
@@ -22,11 +22,11 @@ hc::Run mel(const std::string& text) {
     for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
         if (m.kind == mh::DisplayedMessage::Error)
             shown += m.text + "\n";
-    return hc::Run{static_cast<bool>(r.status), r.lastResult, shown + r.firstError};
+    return script::Run{static_cast<bool>(r.status), r.lastResult, shown + r.firstError};
 }
 
 std::string ok(const std::string& cmd) {
-    hc::Run r = mel(cmd);
+    script::Run r = mel(cmd);
     EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
     return r.result.text();
 }
@@ -69,7 +69,7 @@ protected:
     std::vector<double> skinWeights() {
         std::vector<double> all;
         for (int v = 0; v < kVerts; ++v) {
-            hc::Run r = mel("skinPercent -q -v sk pl.vtx[" + std::to_string(v) + "]");
+            script::Run r = mel("skinPercent -q -v sk pl.vtx[" + std::to_string(v) + "]");
             EXPECT_TRUE(r.ok) << r.error;
             all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
         }
@@ -84,7 +84,8 @@ protected:
             if (s.layers.find("\"id\":" + std::to_string(id) + ",") == std::string::npos)
                 continue;
             for (const char* target : {"0", "1", "2", "mask", "dq"}) {
-                hc::Run r = mel(std::string("vln2Layers -q -w -pt ") + target + " -id " + std::to_string(id) + " pl");
+                script::Run r =
+                    mel(std::string("vln2Layers -q -w -pt ") + target + " -id " + std::to_string(id) + " pl");
                 EXPECT_TRUE(r.ok) << r.error;
                 s.layerValues.push_back(-100.0 - id); // separator: which layer and target follow
                 // Columns are made on demand and kept: a missing influence column reads as zeros.
@@ -186,7 +187,7 @@ TEST_F(LayersCmd, SetWeightsChecksAndClamping) {
     };
     const State before = state();
     for (const Case& c : cases) {
-        hc::Run r = mel("vln2Layers " + c.args + " pl");
+        script::Run r = mel("vln2Layers " + c.args + " pl");
         EXPECT_FALSE(r.ok) << c.args;
         EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
     }
@@ -194,7 +195,7 @@ TEST_F(LayersCmd, SetWeightsChecksAndClamping) {
 
     std::string values = "1.5,-0.2" + std::string(",0.25") + "," + repeat("0", kVerts - 3);
     ok("vln2Layers -id 1 -pt 1 -w \"" + values + "\" pl");
-    hc::Run r = mel("vln2Layers -q -w -pt 1 -id 1 pl");
+    script::Run r = mel("vln2Layers -q -w -pt 1 -id 1 pl");
     ASSERT_EQ(r.result.doubles.size(), static_cast<size_t>(kVerts));
     EXPECT_EQ(r.result.doubles[0], 1.0);
     EXPECT_FLOAT_EQ(r.result.doubles[1], -0.2f);
@@ -223,7 +224,7 @@ TEST_F(LayersCmd, CopyLeavesNoUndoEntryAndCutRestoresOnUndo) {
     EXPECT_EQ(ok("vln2Layers -q -w -pt 0 -id 2 pl"), ok("vln2Layers -q -w -pt 0 -id 1 pl"));
 
     for (const char* args : {"-id 1 -cpb copy", "-id 1 -cpb move -pt 0"}) {
-        hc::Run r = mel(std::string("vln2Layers ") + args + " pl");
+        script::Run r = mel(std::string("vln2Layers ") + args + " pl");
         EXPECT_FALSE(r.ok) << args;
     }
     EXPECT_NE(mel("vln2Layers -id 1 -cpb copy pl").error.find("no targets"), std::string::npos);
@@ -294,7 +295,7 @@ TEST_F(LayersCmd, Queries) {
     EXPECT_FALSE(mel("vln2Layers -q -la -id 42 pl").ok);
     ok("polyPlane -n bare");
     EXPECT_EQ(ok("vln2Layers -q -lda bare"), "0");
-    hc::Run r = mel("vln2Layers -q -ll bare");
+    script::Run r = mel("vln2Layers -q -ll bare");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("no layer info detected"), std::string::npos);
 }
@@ -316,7 +317,7 @@ TEST_F(LayersCmd, ArgumentFailures) {
         {"-rm -id 0", "target layer is not available"},
     };
     for (const Case& c : cases) {
-        hc::Run r = mel("vln2Layers " + c.args + " pl");
+        script::Run r = mel("vln2Layers " + c.args + " pl");
         EXPECT_FALSE(r.ok) << c.args;
         EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
     }
@@ -366,7 +367,7 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
         case 11: cmd = "-id " + id + " -cpb " + (pick(2) ? "cut -pt \"0,1\"" : "pasteAdd"); break;
         default: cmd = "-add -n extra" + std::to_string(step); break;
         }
-        hc::Run r = mel("vln2Layers " + cmd + " pl");
+        script::Run r = mel("vln2Layers " + cmd + " pl");
         // Only a cycle in reparenting or an empty clipboard paste may refuse.
         if (!r.ok)
             EXPECT_TRUE(cmd.find("-p ") != std::string::npos || cmd.find("paste") != std::string::npos)

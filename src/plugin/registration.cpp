@@ -1,7 +1,9 @@
-// Entry points that the host calls when it loads and unloads the plug-in.
+// What the plug-in registers when it loads, and the list that takes it down again.
 //
 // Every successful registration leaves an entry in the deregistration list;
 // unload takes the entries from the back, so items go down in reverse order.
+#include "plugin/registration.h"
+
 #include "commands/layers_cmd.h"
 #include "engine/exceptions.h"
 #include "host/layer_data_node.h"
@@ -9,56 +11,33 @@
 #include "host/script_callbacks.h"
 #include "host/skin_layer_data.h"
 
+// The API version string is defined once, by the entry points.
+#define MNoVersionString
 #include <maya/MFnPlugin.h>
-#include <maya/MGlobal.h>
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MThreadPool.h>
-#include <maya/MTypes.h>
 
-#include <deque>
-#include <functional>
 #include <string>
 
-#ifndef PLUGIN_EXPORT
-#define PLUGIN_EXPORT __attribute__((visibility("default")))
-#endif
+namespace velane {
 
 namespace {
 
-const char* const kVendor = "Velane";
-const char* const kVersion = "2.0.20";
-const char* const kRequiredApi = "Any";
-
-// A host status with the text of what failed.
-class StatusException {
-public:
-    StatusException(MStatus status, std::string message) : status(status), message(std::move(message)) {}
-    MStatus status;
-    std::string message;
-};
-
-struct DeregistrationEntry {
-    const char* label;
-    std::function<MStatus(MFnPlugin&)> deregister;
-};
-
-std::deque<DeregistrationEntry>& deregistrationList() {
-    static std::deque<DeregistrationEntry> entries;
-    return entries;
-}
-
 void check(MStatus status, const std::string& failureText) {
     if (!status)
-        throw StatusException(status, failureText);
+        throw StatusException(status.statusCode(), failureText);
 }
 
-MStatus registerAll(MFnPlugin& plugin) {
+MStatus toStatus(const StatusException& e) { return MStatus(static_cast<MStatus::MStatusCode>(e.codeValue())); }
+
+// Registers in order; the first failure throws, leaving what did register in the list.
+void registerItems(MFnPlugin& plugin) {
     check(MThreadPool::init(), "failed to init thread pool");
-    velane::installMayaHost();
-    velane::installScriptCallbacks();
+    installMayaHost();
+    installScriptCallbacks();
 
     MStatus status =
         plugin.registerCommand(vlSkinLayerCmd::commandName, vlSkinLayerCmd::creator, vlSkinLayerCmd::syntaxCreator);
@@ -76,36 +55,41 @@ MStatus registerAll(MFnPlugin& plugin) {
     check(status, "failed to register layer data node");
     deregistrationList().push_back(
         {"vln2SkinLayerData", [](MFnPlugin& p) { return p.deregisterNode(vlSkinLayerDataNode::id); }});
-    return status;
 }
 
 } // namespace
 
-PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
-    MFnPlugin plugin(obj, kVendor, kVersion, kRequiredApi);
-    try {
-        return registerAll(plugin);
-    } catch (const StatusException& e) {
-        return e.status;
-    }
+std::deque<DeregistrationEntry>& deregistrationList() {
+    static std::deque<DeregistrationEntry> entries;
+    return entries;
 }
 
-PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
-    MFnPlugin plugin(obj, "Unknown", "Unknown", kRequiredApi);
+MStatus registerAll(MFnPlugin& plugin) {
+    try {
+        registerItems(plugin);
+    } catch (const StatusException& e) {
+        return toStatus(e);
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus deregisterAll(MFnPlugin& plugin) {
     try {
         std::deque<DeregistrationEntry>& entries = deregistrationList();
         while (!entries.empty()) {
             MStatus status = entries.back().deregister(plugin);
-            if (!status)
-                throw StatusException(status, std::string("failed to unregister ") + entries.back().label);
+            check(status, std::string("failed to unregister ") + entries.back().label);
             entries.pop_back();
         }
     } catch (const StatusException& e) {
-        e.status.perror("error deregistering command");
-        return e.status;
+        const MStatus status = toStatus(e);
+        status.perror("error deregistering command");
+        return status;
     }
-    velane::uninstallScriptCallbacks();
-    velane::uninstallMayaHost();
+    uninstallScriptCallbacks();
+    uninstallMayaHost();
     MThreadPool::release();
     return MStatus::kSuccess;
 }
+
+} // namespace velane

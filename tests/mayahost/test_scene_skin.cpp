@@ -1,14 +1,14 @@
 // A skinned mesh whose weights were set with skinPercent survives saving and reopening in both
 // scene forms: the weights, the bind and the deformation it drives.
-#include "hc_test_support.h"
+#include "script_session.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MFnMesh.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 
-using hc::mel;
-using hc::text;
+using script::mel;
+using script::text;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(SceneSkin, WeightsSetWithSkinPercentSurviveSaveAndOpen) {
         const char* file;
         const char* type;
     };
-    const Case cases[] = {{"hc_skin.ma", "mayaAscii"}, {"hc_skin.mb", "mayaBinary"}};
+    const Case cases[] = {{"mayahost_skin.ma", "mayaAscii"}, {"mayahost_skin.mb", "mayaBinary"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(mel("file -new -f;"
                         "polyPlane -w 2 -h 2 -sx 2 -sy 2 -n plane; select -cl;"
@@ -55,7 +55,7 @@ TEST(SceneSkin, WeightsSetWithSkinPercentSurviveSaveAndOpen) {
         const std::string path = std::string(VELANE_BINARY_DIR) + "/" + c.file;
         ASSERT_TRUE(mel("file -rename \"" + path + "\"; file -save -type \"" + c.type + "\"; file -new -f").ok);
         EXPECT_FALSE(mel("skinPercent -q -v skin plane.vtx[0]").ok);
-        hc::Run open = mel("file -open -f \"" + path + "\"");
+        script::Run open = mel("file -open -f \"" + path + "\"");
         ASSERT_TRUE(open.ok) << open.error;
         EXPECT_EQ(allWeights(), expected) << c.file;
         EXPECT_EQ(text("getAttr skin.weightList[4].weights[1]"), "0.25");
@@ -103,7 +103,7 @@ TEST(SceneSkin, SkinPercentQueriesAndRefusals) {
         {"skinPercent -tv j1 x skin plane.vtx[0]", "'x' is not of type double"},
     };
     for (const Case& c : cases) {
-        hc::Run r = mel(c.line);
+        script::Run r = mel(c.line);
         EXPECT_FALSE(r.ok) << c.line;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.line << ": " << r.error;
     }

@@ -1,23 +1,23 @@
 // The undo queue with plug-in commands (undoable and not) and built-in scene commands.
-#include "hc_test_support.h"
+#include "script_session.h"
 
-using hc::mel;
-using hc::text;
+using script::mel;
+using script::text;
 
 class CmdUndo : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { hc::loadTestPlugin(); }
+    static void SetUpTestSuite() { script::loadTestPlugin(); }
     void SetUp() override {
         ASSERT_TRUE(mel("file -new -f").ok);
         ASSERT_EQ(mh::UndoQueue::get().size(), 0u);
-        counter0_ = std::stoi(text("hcCounter -q"));
+        counter0_ = std::stoi(text("sampleCounter -q"));
     }
-    int counter() { return std::stoi(text("hcCounter -q")) - counter0_; }
+    int counter() { return std::stoi(text("sampleCounter -q")) - counter0_; }
     int counter0_ = 0;
 };
 
 TEST_F(CmdUndo, UndoAndRedoWalkTheQueue) {
-    ASSERT_TRUE(mel("hcCounter -by 2; hcCounter -by 3").ok);
+    ASSERT_TRUE(mel("sampleCounter -by 2; sampleCounter -by 3").ok);
     EXPECT_EQ(counter(), 5);
     ASSERT_TRUE(mel("undo").ok);
     EXPECT_EQ(counter(), 2);
@@ -25,21 +25,21 @@ TEST_F(CmdUndo, UndoAndRedoWalkTheQueue) {
     EXPECT_EQ(counter(), 0);
     ASSERT_TRUE(mel("redo; redo").ok);
     EXPECT_EQ(counter(), 5);
-    ASSERT_TRUE(mel("undo; hcCounter -by 10").ok); // a new command drops what could be redone
+    ASSERT_TRUE(mel("undo; sampleCounter -by 10").ok); // a new command drops what could be redone
     EXPECT_EQ(counter(), 12);
     ASSERT_TRUE(mel("redo").ok);
     EXPECT_EQ(counter(), 12);
-    EXPECT_EQ(mh::UndoQueue::get().labels(), (std::vector<std::string>{"hcCounter -by 2", "hcCounter -by 10"}));
+    EXPECT_EQ(mh::UndoQueue::get().labels(), (std::vector<std::string>{"sampleCounter -by 2", "sampleCounter -by 10"}));
 }
 
 TEST_F(CmdUndo, NonUndoableCommandsStayOutOfTheQueue) {
-    ASSERT_TRUE(mel("hcCounter -by 4; hcPeek; hcCounter -q").ok);
+    ASSERT_TRUE(mel("sampleCounter -by 4; samplePeek; sampleCounter -q").ok);
     EXPECT_EQ(mh::UndoQueue::get().size(), 1u);
     EXPECT_EQ(counter(), 5);
-    ASSERT_TRUE(mel("undo").ok); // undoes hcCounter, not hcPeek
+    ASSERT_TRUE(mel("undo").ok); // undoes sampleCounter, not samplePeek
     EXPECT_EQ(counter(), 1);
     // Commands run with undo disabled do not enter it either.
-    ASSERT_TRUE(MGlobal::executeCommand("hcCounter -by 7", false, false));
+    ASSERT_TRUE(MGlobal::executeCommand("sampleCounter -by 7", false, false));
     EXPECT_EQ(mh::UndoQueue::get().size(), 1u);
 }
 

@@ -1,5 +1,5 @@
 // Context commands make tool contexts; a finalised tool command enters the undo queue.
-#include "hc_test_support.h"
+#include "script_session.h"
 
 #include <maya/MFnPlugin.h>
 #include <maya/MPxContext.h>
@@ -32,7 +32,7 @@ public:
 
 class StrokeContext : public MPxContext {
 public:
-    void getClassName(MString& name) const override { name = "hcStrokeContext"; }
+    void getClassName(MString& name) const override { name = "sampleStrokeContext"; }
 };
 
 class StrokeContextCmd : public MPxContextCommand {
@@ -43,27 +43,28 @@ public:
 
 MStatus init(MObject obj) {
     MFnPlugin p(obj);
-    return p.registerContextCommand("hcStrokeCtx", StrokeContextCmd::creator, "hcStrokeTool", StrokeTool::creator);
+    return p.registerContextCommand("sampleStrokeCtx", StrokeContextCmd::creator, "sampleStrokeTool",
+                                    StrokeTool::creator);
 }
 
 MStatus uninit(MObject obj) {
     MFnPlugin p(obj);
-    return p.deregisterContextCommand("hcStrokeCtx", "hcStrokeTool");
+    return p.deregisterContextCommand("sampleStrokeCtx", "sampleStrokeTool");
 }
 
 } // namespace
 
 TEST(CmdTool, FinalisedUndoableToolCommandsEnterTheUndoQueue) {
     std::string error;
-    ASSERT_TRUE(mh::PluginManager::get().loadLinked("hcTool", init, uninit, error)) << error;
-    ASSERT_TRUE(hc::mel("undoInfo -flush").ok);
-    const std::string name = hc::text("hcStrokeCtx");
-    EXPECT_EQ(name, "hcStrokeCtx1");
+    ASSERT_TRUE(mh::PluginManager::get().loadLinked("sampleTool", init, uninit, error)) << error;
+    ASSERT_TRUE(script::mel("undoInfo -flush").ok);
+    const std::string name = script::text("sampleStrokeCtx");
+    EXPECT_EQ(name, "sampleStrokeCtx1");
     MPxContext* ctx = mh::findToolContext(name);
     ASSERT_NE(ctx, nullptr);
     MString cls;
     ctx->getClassName(cls);
-    EXPECT_EQ(cls, MString("hcStrokeContext"));
+    EXPECT_EQ(cls, MString("sampleStrokeContext"));
 
     // A stroke that changed nothing is not undoable: it stays out of the queue.
     auto* idle = static_cast<StrokeTool*>(ctx->newToolCommand());
@@ -77,15 +78,15 @@ TEST(CmdTool, FinalisedUndoableToolCommandsEnterTheUndoQueue) {
     EXPECT_TRUE(stroke->finalize());
     EXPECT_EQ(mh::UndoQueue::get().labels(), std::vector<std::string>{"Test stroke"});
     EXPECT_EQ(g_strokes, 1);
-    ASSERT_TRUE(hc::mel("undo").ok);
+    ASSERT_TRUE(script::mel("undo").ok);
     EXPECT_EQ(g_strokes, 0);
-    ASSERT_TRUE(hc::mel("redo").ok);
+    ASSERT_TRUE(script::mel("redo").ok);
     EXPECT_EQ(g_strokes, 1);
 
     // A second context gets its own name; unloading takes the contexts and the queue down.
-    EXPECT_EQ(hc::text("hcStrokeCtx"), "hcStrokeCtx2");
-    ASSERT_TRUE(mh::PluginManager::get().unload("hcTool", error)) << error;
+    EXPECT_EQ(script::text("sampleStrokeCtx"), "sampleStrokeCtx2");
+    ASSERT_TRUE(mh::PluginManager::get().unload("sampleTool", error)) << error;
     EXPECT_EQ(mh::findToolContext(name), nullptr);
     EXPECT_EQ(mh::UndoQueue::get().size(), 0u);
-    EXPECT_FALSE(hc::mel("hcStrokeCtx").ok);
+    EXPECT_FALSE(script::mel("sampleStrokeCtx").ok);
 }

@@ -1,14 +1,14 @@
-// Flag parsing as a plug-in command sees it, through the test plug-in's hcEcho command.
-#include "hc_test_support.h"
+// Flag parsing as a plug-in command sees it, through the test plug-in's sampleEcho command.
+#include "script_session.h"
 
-using hc::mel;
-using hc::strings;
+using script::mel;
+using script::strings;
 using Strings = std::vector<std::string>;
 
 class CmdArgs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        hc::loadTestPlugin();
+        script::loadTestPlugin();
         ASSERT_TRUE(mel("file -new -f; createNode transform -n A; createNode transform -n B; select -cl").ok);
     }
 };
@@ -19,15 +19,15 @@ TEST_F(CmdArgs, EveryArgumentTypeByShortAndLongName) {
         Strings expected;
     };
     const Case cases[] = {
-        {"hcEcho -b on -i 7 -u 3 -d 2.5 -s \"x y\" -n A",
+        {"sampleEcho -b on -i 7 -u 3 -d 2.5 -s \"x y\" -n A",
          {"bool=1", "int=7", "unsigned=3", "double=2.5", "string=x y", "none", "object=A"}},
-        {"hcEcho -bool false -int -4 -unsigned 0 -double 1e3 -string 5 -none B",
+        {"sampleEcho -bool false -int -4 -unsigned 0 -double 1e3 -string 5 -none B",
          {"bool=0", "int=-4", "unsigned=0", "double=1000", "string=5", "none", "object=B"}},
         // A multi-use flag with two arguments per use keeps each use apart.
-        {"hcEcho -p a 1 -pair b 2 -p c -3 A B", {"pair=a:1", "pair=b:2", "pair=c:-3", "object=A", "object=B"}},
+        {"sampleEcho -p a 1 -pair b 2 -p c -3 A B", {"pair=a:1", "pair=b:2", "pair=c:-3", "object=A", "object=B"}},
         // Query: flags take no arguments; edit: they do.
-        {"hcEcho -q -d A", {"query", "double?", "object=A"}},
-        {"hcEcho -edit -s t A", {"edit", "string=t", "object=A"}},
+        {"sampleEcho -q -d A", {"query", "double?", "object=A"}},
+        {"sampleEcho -edit -s t A", {"edit", "string=t", "object=A"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(strings(c.line), c.expected) << c.line;
@@ -39,21 +39,21 @@ TEST_F(CmdArgs, WrongArgumentsAreRefusedWithAMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {"hcEcho -i x A", "Invalid argument 1 for flag '-i': 'x' is not of type int"},
-        {"hcEcho -int 2.5 A", "'2.5' is not of type int"},
-        {"hcEcho -u -1 A", "'-1' is not of type unsigned int"},
-        {"hcEcho -b maybe A", "'maybe' is not of type boolean"},
-        {"hcEcho -d A", "'A' is not of type double"},
-        {"hcEcho -s", "Flag '-s' needs 1 argument"},
-        {"hcEcho -p a A", "'A' is not of type int"},
-        {"hcEcho -zz A", "Invalid flag '-zz'"},
-        {"hcEcho -i 1 -i 2 A", "Flag '-i' can only be used once"},
-        {"hcEcho nosuch", "No object matches name: nosuch"},
-        {"hcEcho", "Not enough objects: at least 1 required"},
+        {"sampleEcho -i x A", "Invalid argument 1 for flag '-i': 'x' is not of type int"},
+        {"sampleEcho -int 2.5 A", "'2.5' is not of type int"},
+        {"sampleEcho -u -1 A", "'-1' is not of type unsigned int"},
+        {"sampleEcho -b maybe A", "'maybe' is not of type boolean"},
+        {"sampleEcho -d A", "'A' is not of type double"},
+        {"sampleEcho -s", "Flag '-s' needs 1 argument"},
+        {"sampleEcho -p a A", "'A' is not of type int"},
+        {"sampleEcho -zz A", "Invalid flag '-zz'"},
+        {"sampleEcho -i 1 -i 2 A", "Flag '-i' can only be used once"},
+        {"sampleEcho nosuch", "No object matches name: nosuch"},
+        {"sampleEcho", "Not enough objects: at least 1 required"},
     };
     for (const Case& c : cases) {
         mh::Scene::get().clearMessages();
-        hc::Run r = mel(c.line);
+        script::Run r = mel(c.line);
         EXPECT_FALSE(r.ok) << c.line;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.line << " -> " << r.error;
         // The parse error is also shown to the user.
@@ -66,11 +66,11 @@ TEST_F(CmdArgs, WrongArgumentsAreRefusedWithAMessage) {
 
 TEST_F(CmdArgs, SelectionIsTheDefaultObjectList) {
     ASSERT_TRUE(mel("select -r B A").ok);
-    EXPECT_EQ(strings("hcEcho -n"), (Strings{"none", "object=B", "object=A"}));
+    EXPECT_EQ(strings("sampleEcho -n"), (Strings{"none", "object=B", "object=A"}));
     // Objects on the command line win over the selection.
-    EXPECT_EQ(strings("hcEcho A"), (Strings{"object=A"}));
+    EXPECT_EQ(strings("sampleEcho A"), (Strings{"object=A"}));
     ASSERT_TRUE(mel("select -cl").ok);
-    EXPECT_FALSE(mel("hcEcho").ok);
+    EXPECT_FALSE(mel("sampleEcho").ok);
 }
 
 TEST(ArgList, ConversionsKeepTheArgumentKind) {

@@ -1,9 +1,9 @@
 // Test plug-in for the stand-in host.
-//   hcEcho    parses every argument kind and reports what it saw as its result
-//   hcCounter undoable: adds -by N to a process counter (hcCounter -q reads it)
-//   hcPeek    not undoable: reads the counter
-//   hcBlobNode node with an internal storable attribute `blob` of data type hcBlobData
-//   hcBlob    sets / reads a node's blob payload and what the data type last received on read
+//   sampleEcho    parses every argument kind and reports what it saw as its result
+//   sampleCounter undoable: adds -by N to a process counter (sampleCounter -q reads it)
+//   samplePeek    not undoable: reads the counter
+//   sampleBlobNode node with an internal storable attribute `blob` of data type sampleBlobData
+//   sampleBlob    sets / reads a node's blob payload and what the data type last received on read
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
 #include <maya/MDataHandle.h>
@@ -106,7 +106,7 @@ public:
     }
     void copy(const MPxData& src) override { payload = static_cast<const BlobData&>(src).payload; }
     MTypeId typeId() const override { return kBlobDataId; }
-    MString name() const override { return "hcBlobData"; }
+    MString name() const override { return "sampleBlobData"; }
     static void* creator() { return new BlobData; }
 };
 
@@ -184,7 +184,7 @@ public:
         db.getObjects(objs);
         BlobNode* node = objs.length() ? blobNodeOf(objs[0]) : nullptr;
         if (!node) {
-            displayError("hcBlob needs an hcBlobNode");
+            displayError("sampleBlob needs an sampleBlobNode");
             return MStatus::kInvalidParameter;
         }
         if (db.isQuery()) {
@@ -319,27 +319,27 @@ public:
 
 MStatus initializePlugin(MObject obj) {
     MFnPlugin plugin(obj, "Velane tests", "0.1", "Any");
-    MStatus st = plugin.registerData("hcBlobData", kBlobDataId, BlobData::creator);
+    MStatus st = plugin.registerData("sampleBlobData", kBlobDataId, BlobData::creator);
     if (!st)
         return st;
-    st = plugin.registerNode("hcBlobNode", kBlobNodeId, BlobNode::creator, BlobNode::initialize);
+    st = plugin.registerNode("sampleBlobNode", kBlobNodeId, BlobNode::creator, BlobNode::initialize);
     if (!st)
         return st;
-    st = plugin.registerCommand("hcEcho", EchoCmd::creator, EchoCmd::syntax);
+    st = plugin.registerCommand("sampleEcho", EchoCmd::creator, EchoCmd::syntax);
     if (!st)
         return st;
-    st = plugin.registerCommand("hcCounter", CounterCmd::creator, CounterCmd::syntax);
+    st = plugin.registerCommand("sampleCounter", CounterCmd::creator, CounterCmd::syntax);
     if (!st)
         return st;
-    st = plugin.registerCommand("hcPeek", PeekCmd::creator);
+    st = plugin.registerCommand("samplePeek", PeekCmd::creator);
     if (!st)
         return st;
-    return plugin.registerCommand("hcBlob", BlobCmd::creator, BlobCmd::syntax);
+    return plugin.registerCommand("sampleBlob", BlobCmd::creator, BlobCmd::syntax);
 }
 
 MStatus uninitializePlugin(MObject obj) {
     MFnPlugin plugin(obj);
-    for (const char* c : {"hcBlob", "hcPeek", "hcCounter", "hcEcho"}) {
+    for (const char* c : {"sampleBlob", "samplePeek", "sampleCounter", "sampleEcho"}) {
         MStatus st = plugin.deregisterCommand(c);
         if (!st)
             return st;
