@@ -31,7 +31,7 @@ void channelKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     const bool hadValues = live.exists();
     for (uint32_t p = first; p < first + count; ++p) {
         const uint32_t v = stroke.affected.at(p);
-        if (v >= live.count)
+        if (v >= live.count || v >= stroke.vertexBrushWeight.size())
             continue;
         const float I = stroke.vertexIntensity[v];
         const float f = stroke.vertexBrushWeight[v];
@@ -93,7 +93,7 @@ void directKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     const uint32_t width = live.columns;
     for (uint32_t p = first; p < first + count; ++p) {
         const uint32_t v = stroke.affected.at(p);
-        if (v >= live.rows || v >= snap.rows)
+        if (v >= live.rows || v >= snap.rows || v >= stroke.vertexBrushWeight.size())
             continue;
         const float I = stroke.vertexIntensity[v];
         const float f = stroke.vertexBrushWeight[v];
@@ -158,7 +158,7 @@ void smoothKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     std::vector<float> average(width); // once per slice
     for (uint32_t p = first; p < first + count; ++p) {
         const uint32_t v = stroke.affected.at(p);
-        if (v >= live.rows || v >= snap.rows)
+        if (v >= live.rows || v >= snap.rows || v >= stroke.vertexBrushWeight.size())
             continue;
         const float g = stroke.vertexBrushWeight[v] * stroke.vertexIntensity[v];
         std::fill(average.begin(), average.end(), 0.0f);
@@ -205,7 +205,7 @@ void sharpenKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     const uint32_t width = std::min(live.columns, snap.columns);
     for (uint32_t p = first; p < first + count; ++p) {
         const uint32_t v = stroke.affected.at(p);
-        if (v >= live.rows || v >= snap.rows)
+        if (v >= live.rows || v >= snap.rows || v >= stroke.vertexBrushWeight.size())
             continue;
         const float c = stroke.vertexIntensity[v] * stroke.vertexBrushWeight[v];
         const float* own = snap.row(v);
