@@ -74,21 +74,19 @@ std::vector<InfluencePair> influencePairsFromJson(const rapidjson::Value& array)
 
 std::vector<ResolvedPair> resolveInfluencePairs(const std::vector<InfluencePair>& pairs, const LayerWeights& source,
                                                 LayerWeights& output) {
+    // A negative destination names no influence: such a pair is dropped
+    // like one whose source has no column.
+    auto kept = [&source](const InfluencePair& p) { return p.destination >= 0 && source.columnOf(p.source) >= 0; };
     std::vector<ResolvedPair> resolved;
-    for (const InfluencePair& p : pairs) {
-        int32_t s = source.columnOf(p.source);
-        if (s < 0)
-            continue;
-        resolved.push_back({s, -1});
-    }
+    for (const InfluencePair& p : pairs)
+        if (kept(p))
+            resolved.push_back({source.columnOf(p.source), -1});
     // Columns are created only after every source column is known: creating
     // one can reallocate `output`, which may be `source` itself.
     size_t i = 0;
-    for (const InfluencePair& p : pairs) {
-        if (source.columnOf(p.source) < 0)
-            continue;
-        resolved[i++].outputColumn = output.ensureColumn(p.destination);
-    }
+    for (const InfluencePair& p : pairs)
+        if (kept(p))
+            resolved[i++].outputColumn = output.ensureColumn(p.destination);
     return resolved;
 }
 

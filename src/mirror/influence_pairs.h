@@ -32,7 +32,7 @@ struct ResolvedPair {
 };
 
 // Resolves the pairs in order: a pair whose source influence has no column in
-// `source` is dropped; the destination influence gets a column in `output`
+// `source`, or whose destination is negative, is dropped; the destination influence gets a column in `output`
 // (created when missing).
 std::vector<ResolvedPair> resolveInfluencePairs(const std::vector<InfluencePair>& pairs, const LayerWeights& source,
                                                 LayerWeights& output);

@@ -160,7 +160,6 @@ PlainMesh::PlainMesh(std::vector<Point3> points, std::vector<std::vector<uint32_
     }
     if (n) {
         nodes_.reserve(2 * (n / kLeafSize + 1));
-        nodes_.emplace_back();
         buildNode(0, n, centroids);
     }
     if (!uvs_.empty())
