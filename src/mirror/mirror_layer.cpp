@@ -15,6 +15,7 @@ namespace {
 
 constexpr float kFullFactor = 0.999f;
 constexpr float kMinFactor = 0.0001f;
+const std::vector<std::pair<uint32_t, float>> kNoSources;
 
 using Transfer::VertexMapping;
 
@@ -70,14 +71,15 @@ private:
     std::vector<float> values_;
 };
 
-// The side factor of every affected vertex, in iteration order; -1 marks a
-// vertex the mapping does not cover (left alone).
+// The side factor of every affected vertex, in iteration order. A vertex the
+// mapping does not cover (a mirror mesh with fewer vertices than the skinned
+// one) gets 0: it keeps its own values.
 std::vector<float> sideFactors(const VertexMapping& mapping, VertexSet& affected, int32_t direction, double width) {
     const uint32_t n = affected.count();
     std::vector<float> factors(n);
     for (uint32_t p = 0; p < n; ++p) {
         uint32_t a = affected.at(p);
-        factors[p] = a < mapping.size() ? mirrorSideFactor(direction, mapping[a].sideCoordinate, width) : -1.0f;
+        factors[p] = a < mapping.size() ? mirrorSideFactor(direction, mapping[a].sideCoordinate, width) : 0.0f;
     }
     return factors;
 }
@@ -109,7 +111,7 @@ void mirrorWeights(Layer& layer, LayerWeights& out, const MirrorSettings& settin
         for (uint32_t p = first; p < first + count; ++p) {
             const uint32_t a = affected.at(p);
             const float f = factors[p];
-            if (f < 0.0f || a >= out.rows)
+            if (a >= out.rows)
                 continue;
             const bool full = f > kFullFactor;
             float* row = out.row(a);
@@ -142,10 +144,10 @@ void mirrorChannel(const FloatArray& source, FloatArray& out, const VertexMappin
         for (uint32_t p = first; p < first + count; ++p) {
             const uint32_t a = affected.at(p);
             const float f = factors[p];
-            if (f < 0.0f || a >= out.count)
+            if (a >= out.count)
                 continue;
             float m = 0.0f;
-            for (const auto& s : mapping[a].sources) {
+            for (const auto& s : a < mapping.size() ? mapping[a].sources : kNoSources) {
                 if (s.first >= source.count)
                     continue;
                 const float* kept = shared ? saved.find(s.first) : nullptr;

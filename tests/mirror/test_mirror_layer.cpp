@@ -336,6 +336,40 @@ TEST_F(MirrorLayerTest, NoMappingMeansNoChangeAndAMessage) {
     }
 }
 
+TEST_F(MirrorLayerTest, VerticesPastASmallerMirrorMeshKeepTheirValues) {
+    bindStrip();
+    fillStrip();
+    m->setInfluencesMapping({{0, 1}, {1, 0}});
+    // The mirror mesh is only the strip's first row (vertices 0 .. 4).
+    auto firstRow = makeGrid({kStripX, {0.0, 1.0}});
+    source.mesh =
+        std::make_shared<PlainMesh>(std::vector<Transfer::Point3>{firstRow->vertexPosition(0),
+                                                                  firstRow->vertexPosition(1),
+                                                                  firstRow->vertexPosition(2),
+                                                                  firstRow->vertexPosition(3),
+                                                                  firstRow->vertexPosition(4),
+                                                                  {{0.0, -1.0, 0.0}}},
+                                    std::vector<std::vector<uint32_t>>{{0, 1, 5}, {1, 2, 5}, {2, 3, 5}, {3, 4, 5}});
+    const Values before = own();
+    mirrorWholeLayer(*layer, nullptr, options(kMirrorFlip, true, false, false));
+    const Values after = own();
+    for (uint32_t v = 0; v < 10; ++v) {
+        if (v < 5) {
+            EXPECT_NEAR(after.rows[v][0], before.rows[4 - v][1], 1e-5) << "vertex " << v;
+        } else if (v > 5) {
+            EXPECT_EQ(after.rows[v], before.rows[v]) << "vertex " << v;
+        }
+    }
+    {
+        UpdateLock lock(*m);
+        layer->effects.config.mirrorWeights = true;
+        layer->effects.callRecompute();
+    }
+    for (uint32_t v = 6; v < 10; ++v)
+        for (int32_t i : {0, 1})
+            EXPECT_EQ(layer->effects.mirroredWeights.value(v, i), after.rows[v][i]) << "vertex " << v;
+}
+
 // Live effects on an asymmetric mirror mesh: the copies kept for changed
 // vertices and their dependents equal copies computed from scratch.
 TEST_F(MirrorLayerTest, IncrementalEffectsEqualAFullRecompute) {
