@@ -130,15 +130,17 @@ double plainQueries(ParallelRunner& runner) {
     return best;
 }
 
+// The fastest iteration, in seconds: the machine is shared, and the fastest
+// run is the one least disturbed (the references are taken the same way).
 template <typename Body>
 double timeLoop(benchmark::State& state, Body body) {
-    double total = 0.0;
+    double best = 1e30;
     for (auto _ : state) {
         auto t0 = Clock::now();
         body();
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    return total / static_cast<double>(state.iterations());
+    return best;
 }
 
 void BM_MirrorMappingBuild(benchmark::State& state) {
@@ -151,10 +153,11 @@ void BM_MirrorMappingBuild(benchmark::State& state) {
         buildVertexMapping(mapping, *f.mesh, *f.mesh, true, Matrix4(), Matrix4(), 0, kClosestPoint, runner);
         benchmark::DoNotOptimize(mapping.data());
     });
+    state.counters["best_ms"] = seconds * 1e3;
     state.counters["plain_queries_ms"] = reference * 1e3;
     state.counters["x_plain_queries"] = seconds / reference;
 }
-BENCHMARK(BM_MirrorMappingBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MirrorMappingBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 double g_wholeLayerEffect = 0.0;
 
@@ -163,11 +166,11 @@ void BM_MirrorWholeLayerOnce(benchmark::State& state) {
     MirrorOptions options;
     options.direction = kMirrorPositiveToNegative;
     options.mirrorWeights = true;
-    timeLoop(state, [&] {
-        VertexSet all = VertexSet::range(0, f.manager.vertexCount), affected;
-        mirrorLayerValues(*f.layer, MirrorOutput::own(*f.layer), f.manager.mirrorSettings, all, nullptr, options,
-                          affected);
-    });
+    state.counters["best_ms"] = 1e3 * timeLoop(state, [&] {
+                                    VertexSet all = VertexSet::range(0, f.manager.vertexCount), affected;
+                                    mirrorLayerValues(*f.layer, MirrorOutput::own(*f.layer), f.manager.mirrorSettings,
+                                                      all, nullptr, options, affected);
+                                });
 }
 BENCHMARK(BM_MirrorWholeLayerOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -178,17 +181,25 @@ void BM_MirrorEffectWholeLayer(benchmark::State& state) {
         VertexSet dirty = VertexSet::range(0, f.manager.vertexCount);
         applyMirrorEffects(*f.layer, dirty);
     });
+    state.counters["best_ms"] = g_wholeLayerEffect * 1e3;
 }
 BENCHMARK(BM_MirrorEffectWholeLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MirrorEffectAfterStamp(benchmark::State& state) {
     Fixture& f = fixture();
     f.layer->effects.config.mirrorWeights = true;
-    const double seconds = timeLoop(state, [&] {
+    // The stamp's dirty set is the stroke's; only the refresh is timed.
+    double seconds = 1e30;
+    for (auto _ : state) {
+        state.PauseTiming();
         VertexSet dirty = VertexSet::list(f.stamp, kChangeWeights);
+        state.ResumeTiming();
+        auto t0 = Clock::now();
         applyMirrorEffects(*f.layer, dirty);
+        seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - t0).count());
         benchmark::DoNotOptimize(dirty.members.size());
-    });
+    }
+    state.counters["best_ms"] = seconds * 1e3;
     if (g_wholeLayerEffect > 0.0)
         state.counters["x_whole_layer"] = seconds / g_wholeLayerEffect;
 }

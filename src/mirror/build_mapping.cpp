@@ -19,6 +19,7 @@ inline double crossLength(const Point3& a, const Point3& b) {
 
 void setSources(VertexTransferInfo& info, const SurfaceTriangle& t, const std::array<double, 3>& w) {
     info.sources.clear();
+    info.sources.reserve(3);
     for (int k = 0; k < 3; ++k)
         info.sources.emplace_back(t.vertices[k], static_cast<float>(w[k]));
 }
@@ -159,6 +160,14 @@ bool buildVertexMapping(VertexMapping& mapping, const MeshSurface& source, const
         runner.run(tasks, runTask);
 
     if (mirror) {
+        // Count first so that every list is allocated once.
+        std::vector<uint32_t> counts(n, 0);
+        for (uint32_t k = 0; k < n; ++k)
+            for (const auto& s : mapping[k].sources)
+                if (s.first < n)
+                    ++counts[s.first];
+        for (uint32_t v = 0; v < n; ++v)
+            mapping[v].dependents.reserve(counts[v]);
         for (uint32_t k = 0; k < n; ++k)
             for (const auto& s : mapping[k].sources)
                 if (s.first < n) {

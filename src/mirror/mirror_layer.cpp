@@ -88,6 +88,20 @@ void mirrorWeights(Layer& layer, LayerWeights& out, const MirrorSettings& settin
                    VertexSet& affected, const std::vector<float>& factors, ParallelRunner& runner) {
     LayerWeights& source = layer.weights; // also the base values
     const bool shared = &out == &source;
+    // Room for every column the run adds, in one reallocation.
+    std::vector<int32_t> added;
+    auto note = [&](int32_t influence) {
+        if (influence >= 0 && out.columnOf(influence) < 0 &&
+            std::find(added.begin(), added.end(), influence) == added.end())
+            added.push_back(influence);
+    };
+    for (int32_t influence : source.columnInfluences)
+        note(influence);
+    for (const InfluencePair& p : settings.influencesMapping)
+        if (source.columnOf(p.source) >= 0)
+            note(p.destination);
+    if (!added.empty())
+        out.reserveColumns(out.usedColumns() + static_cast<uint32_t>(added.size()));
     for (int32_t influence : source.columnInfluences)
         out.ensureColumn(influence);
     const std::vector<ResolvedPair> pairs = resolveInfluencePairs(settings.influencesMapping, source, out);
@@ -164,16 +178,26 @@ void mirrorChannel(const FloatArray& source, FloatArray& out, const VertexMappin
 VertexSet affectedVertices(VertexSet& vertices, const VertexMapping& mapping) {
     if (vertices.isRange() && vertices.rangeStart == 0 && vertices.rangeEnd >= mapping.size())
         return VertexSet::range(vertices.rangeStart, vertices.rangeEnd);
-    VertexSet result;
     const uint32_t n = vertices.count();
     if (!vertices.isRange())
         vertices.sortedList();
+    // Gathered as a sorted list first: far cheaper than hashing every
+    // repeated dependent.
+    std::vector<uint32_t> all;
+    all.reserve(static_cast<size_t>(n) * 4);
     for (uint32_t p = 0; p < n; ++p) {
         uint32_t v = vertices.at(p);
-        result.members.insert(v);
+        all.push_back(v);
         if (v < mapping.size())
-            result.members.insert(mapping[v].dependents.begin(), mapping[v].dependents.end());
+            all.insert(all.end(), mapping[v].dependents.begin(), mapping[v].dependents.end());
     }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    VertexSet result;
+    result.members.reserve(all.size());
+    result.members.insert(all.begin(), all.end());
+    result.sorted = std::move(all);
+    result.sortedValid = true;
     return result;
 }
 
