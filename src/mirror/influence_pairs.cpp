@@ -1,0 +1,113 @@
+#include "mirror/influence_pairs.h"
+
+#include "engine/host_interfaces.h"
+#include "engine/skin_layer_manager.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace velane {
+
+namespace {
+
+bool readInteger(const std::string& item, int32_t& value) {
+    size_t begin = item.find_first_not_of(" \t");
+    size_t end = item.find_last_not_of(" \t");
+    if (begin == std::string::npos)
+        return false;
+    std::string text = item.substr(begin, end - begin + 1);
+    const char* start = text.c_str();
+    char* stop = nullptr;
+    errno = 0;
+    long long v = std::strtoll(start, &stop, 10);
+    if (stop == start || *stop != '\0' || errno == ERANGE)
+        return false;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+std::vector<InfluencePair> pairUp(const std::vector<int32_t>& values) {
+    std::vector<InfluencePair> pairs;
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+        pairs.push_back({values[i], values[i + 1]});
+    return pairs;
+}
+
+} // namespace
+
+std::vector<InfluencePair> influencePairsFromText(const std::string& text) {
+    std::vector<int32_t> values;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        int32_t v = 0;
+        if (readInteger(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v))
+            values.push_back(v);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return pairUp(values);
+}
+
+std::vector<InfluencePair> influencePairsFromJson(const rapidjson::Value& array) {
+    std::vector<int32_t> values;
+    if (!array.IsArray())
+        return {};
+    for (const auto& item : array.GetArray()) {
+        if (item.IsUint()) {
+            if (item.GetUint() <= static_cast<unsigned>(std::numeric_limits<int32_t>::max()))
+                values.push_back(static_cast<int32_t>(item.GetUint()));
+        } else if (item.IsDouble()) {
+            // 3.0 is an integer written as a double; 2.5 is not.
+            double d = item.GetDouble();
+            if (d >= 0.0 && d <= std::numeric_limits<int32_t>::max() && std::floor(d) == d)
+                values.push_back(static_cast<int32_t>(d));
+        }
+    }
+    return pairUp(values);
+}
+
+std::vector<ResolvedPair> resolveInfluencePairs(const std::vector<InfluencePair>& pairs, const LayerWeights& source,
+                                                LayerWeights& output) {
+    // A negative destination names no influence: such a pair is dropped
+    // like one whose source has no column.
+    auto kept = [&source](const InfluencePair& p) { return p.destination >= 0 && source.columnOf(p.source) >= 0; };
+    std::vector<ResolvedPair> resolved;
+    for (const InfluencePair& p : pairs)
+        if (kept(p))
+            resolved.push_back({source.columnOf(p.source), -1});
+    // Columns are created only after every source column is known: creating
+    // one can reallocate `output`, which may be `source` itself.
+    size_t i = 0;
+    for (const InfluencePair& p : pairs)
+        if (kept(p))
+            resolved[i++].outputColumn = output.ensureColumn(p.destination);
+    return resolved;
+}
+
+void mapRow(const std::vector<std::pair<uint32_t, float>>& sources, const SourceRows& rows,
+            const std::vector<ResolvedPair>& pairs, float* mapped, uint32_t width) {
+    for (uint32_t c = 0; c < width; ++c)
+        mapped[c] = 0.0f;
+    for (const auto& s : sources) {
+        const float* r = rows.row(s.first);
+        if (!r)
+            continue;
+        for (const ResolvedPair& p : pairs)
+            mapped[p.outputColumn] = std::fma(s.second, r[p.sourceColumn], mapped[p.outputColumn]);
+    }
+}
+
+bool requestInfluencesMirrorMapping(const SkinLayerManager& manager, const std::string& skinClusterAbsoluteName) {
+    if (!manager.mirrorSettings.influencesMapping.empty() || !manager.skinCluster)
+        return false;
+    fireScriptEvent(kInitializeInfluencesMirrorMappingEvent, scriptStringLiteral(skinClusterAbsoluteName));
+    return true;
+}
+
+} // namespace velane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "mirror/mesh_surface.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace velane {
+namespace Transfer {
+
+// Closest point of triangle (a, b, c) to p, with its barycentric weights
+// (wa + wb + wc = 1, all >= 0).
+Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b, const Point3& c,
+                              std::array<double, 3>& barycentric);
+
+// A polygon mesh held in plain arrays: points, polygons as vertex lists and,
+// optionally, one UV per polygon corner. Polygons are triangulated as fans
+// from their first corner. Closest-point queries go through a bounding-volume
+// tree over the triangles; UV queries through a uniform grid over UV space.
+class PlainMesh final : public MeshSurface {
+public:
+    // `polygonUvs`, when not empty, has one entry per polygon with one UV per corner.
+    PlainMesh(std::vector<Point3> points, std::vector<std::vector<uint32_t>> polygons,
+              std::vector<std::vector<Uv>> polygonUvs = {});
+
+    uint32_t vertexCount() const override { return static_cast<uint32_t>(points_.size()); }
+    Point3 vertexPosition(uint32_t vertex) const override { return points_[vertex]; }
+    bool closestPoint(const Point3& point, SurfaceHit& hit) const override;
+    bool uvAtPoint(const Point3& point, Uv& uv) const override;
+    bool pointAtUv(const Uv& uv, Point3& point, std::vector<SurfaceTriangle>& triangles) const override;
+
+    // The closest point by testing every triangle (the reference the tree is
+    // measured against).
+    bool closestPointBruteForce(const Point3& point, SurfaceHit& hit) const;
+
+    uint32_t triangleCount() const { return static_cast<uint32_t>(triangles_.size()); }
+
+private:
+    struct Triangle {
+        uint32_t polygon = 0;
+        std::array<uint32_t, 3> corners{{0, 0, 0}}; // corner positions within the polygon
+    };
+    struct Node {
+        Point3 lo{}, hi{};
+        uint32_t first = 0; // leaf: first entry of order_
+        uint32_t count = 0; // leaf: triangle count; inner: 0
+        uint32_t left = 0, right = 0;
+    };
+
+    uint32_t vertexOf(const Triangle& t, int k) const { return polygons_[t.polygon][t.corners[k]]; }
+    SurfaceTriangle surfaceTriangle(const Triangle& t) const;
+    uint32_t buildNode(uint32_t first, uint32_t count, std::vector<Point3>& centroids);
+    // Index of the closest triangle and its barycentric weights, -1 without triangles.
+    int64_t closestTriangle(const Point3& point, Point3& closest, std::array<double, 3>& barycentric) const;
+    void buildUvGrid();
+    uint32_t uvCell(double value, int axis) const;
+
+    std::vector<Point3> points_;
+    std::vector<std::vector<uint32_t>> polygons_;
+    std::vector<std::vector<Uv>> uvs_;
+    std::vector<Triangle> triangles_;
+    std::vector<uint32_t> polygonFirstTriangle_; // polygon -> its first triangle (triangles are in polygon order)
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> order_; // triangle indices, grouped by leaf
+    // UV grid: cells of triangle indices in ascending order.
+    Uv uvLo_{}, uvHi_{};
+    uint32_t uvCells_ = 0;
+    std::vector<std::vector<uint32_t>> uvGrid_;
+};
+
+} // namespace Transfer
+} // namespace velane
