@@ -1,6 +1,7 @@
 // MEL execution as the program shows it, and the record of Python callbacks.
 #include "script_session.h"
 
+#include <iostream>
 #include <sstream>
 
 TEST(CmdScript, ResultsAndErrorsAreReportedWithTheirLine) {
@@ -90,4 +91,39 @@ TEST(CmdScript, InViewMessagesAreRecorded) {
     std::vector<std::string> all = script::strings("inViewMessage -list");
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), "Selected influence: <hl>joint1</hl>");
+}
+
+// One error line per failure: a command that displayed its error and failed with the bare status code shows only
+// that error; the status text appears when the command displayed nothing; built-in commands keep the line form.
+TEST(CmdScript, EachFailureShowsOneErrorForm) {
+    script::loadTestPlugin();
+    ASSERT_TRUE(script::mel("file -new -f; createNode sampleBlobNode -n blob; createNode transform -n t").ok);
+    struct Case {
+        const char* command;
+        const char* shown;      // everything printed
+        const char* firstError; // what the outcome keeps
+    };
+    const Case cases[] = {
+        {"sampleBlob t;", "// Error: sampleBlob needs an sampleBlobNode //\n",
+         "err.mel line 1: sampleBlob: sampleBlob needs an sampleBlobNode"},
+        {"sampleBlob -set \"abc\" blob;",
+         "// Error: err.mel line 1: sampleBlob: (kInvalidParameter): Invalid Parameter //\n",
+         "err.mel line 1: sampleBlob: (kInvalidParameter): Invalid Parameter"},
+        {"getAttr t.nope;",
+         "// Error: No object matches name: t.nope //\n// Error: err.mel line 1: getAttr: No object matches name: "
+         "t.nope //\n",
+         "err.mel line 1: getAttr: No object matches name: t.nope"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+        mh::MelOptions o;
+        o.out = &std::cout;
+        o.sourceName = "err.mel";
+        mh::MelOutcome r = mh::executeMel(c.command, o);
+        std::cout.rdbuf(saved);
+        EXPECT_FALSE(r.status) << c.command;
+        EXPECT_EQ(out.str(), c.shown) << c.command;
+        EXPECT_EQ(r.firstError, c.firstError) << c.command;
+    }
 }

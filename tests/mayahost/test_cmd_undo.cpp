@@ -1,6 +1,10 @@
 // The undo queue with plug-in commands (undoable and not) and built-in scene commands.
 #include "script_session.h"
 
+#include "deform/skin_cluster.h"
+
+#include <maya/MPxNode.h>
+
 using script::mel;
 using script::text;
 
@@ -72,4 +76,108 @@ TEST_F(CmdUndo, BuiltinSceneCommandsUndo) {
         ASSERT_TRUE(mel("redo").ok);
         EXPECT_EQ(text(c.probe), c.after) << "redo " << c.command;
     }
+}
+
+namespace {
+
+mh::NodePtr node(const char* name) { return mh::Scene::get().findNode(name); }
+
+} // namespace
+
+// Undoing a creation keeps the node object aside; redo puts the very same object back, with its plug-in instance,
+// internal data and connections.
+TEST_F(CmdUndo, RedoneCreationGivesBackTheSameNode) {
+    struct Case {
+        const char* command; // the undoable creation
+        const char* node;
+        const char* after; // run after the creation, outside the queue
+        const char* probe;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"createNode sampleBlobNode -n blob", "blob", "sampleBlob -set \"0aff10\" blob", "sampleBlob -q blob",
+         "0aff10"},
+        {"createNode transform -n T", "T",
+         "createNode transform -n S; connectAttr T.translateX S.translateY; setAttr T.translateX 2.5",
+         "getAttr S.translateY", "2.5"},
+        {"polyCube -n box", "box", "", "ls -l -type mesh", "|box|boxShape"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mel("file -new -f").ok);
+        ASSERT_TRUE(mel(c.command).ok) << c.command;
+        mh::NodePtr made = node(c.node);
+        ASSERT_TRUE(made) << c.command;
+        MPxNode* instance = made->userNode();
+        ASSERT_TRUE(MGlobal::executeCommand(c.after, false, false)) << c.after;
+        const std::size_t queued = mh::UndoQueue::get().size();
+        ASSERT_TRUE(mel("undo").ok);
+        EXPECT_FALSE(made->alive()) << c.command;
+        EXPECT_EQ(text(std::string("objExists ") + c.node), "0") << c.command;
+        ASSERT_TRUE(mel("redo").ok);
+        EXPECT_EQ(node(c.node), made) << c.command;
+        EXPECT_TRUE(made->alive()) << c.command;
+        EXPECT_EQ(made->userNode(), instance) << c.command;
+        EXPECT_EQ(text(c.probe), c.expected) << c.command;
+        EXPECT_EQ(mh::UndoQueue::get().size(), queued) << c.command;
+    }
+}
+
+// delete is undoable: undo restores the same nodes with their values, data, children and connections; redo deletes
+// them again.
+TEST_F(CmdUndo, DeleteUndoesAndRedoes) {
+    ASSERT_TRUE(mel("createNode transform -n P; createNode transform -n Q; createNode transform -n K -p Q;"
+                    "connectAttr P.translateX Q.translateY; connectAttr Q.translateZ P.rotateX;"
+                    "setAttr P.translateX 1.5; setAttr Q.translateZ 0.25; setAttr K.scaleY 3;"
+                    "createNode sampleBlobNode -n blob; sampleBlob -set \"c0ffee\" blob")
+                    .ok);
+    mh::NodePtr q = node("Q"), k = node("K"), blob = node("blob");
+    MPxNode* blobInstance = blob->userNode();
+    ASSERT_TRUE(mel("select -r Q; delete; delete blob").ok);
+    EXPECT_EQ(text("ls -l -type transform"), "|P");
+    EXPECT_EQ(text("objExists blob"), "0");
+    EXPECT_EQ(text("listConnections P.translateX"), "");
+
+    ASSERT_TRUE(mel("undo").ok);
+    EXPECT_EQ(node("blob"), blob);
+    EXPECT_EQ(blob->userNode(), blobInstance);
+    EXPECT_EQ(text("sampleBlob -q blob"), "c0ffee");
+    EXPECT_EQ(text("objExists Q"), "0");
+    ASSERT_TRUE(mel("undo").ok);
+    EXPECT_EQ(node("Q"), q);
+    EXPECT_EQ(node("K"), k);
+    EXPECT_EQ(text("ls -l -type transform"), "|P |Q |Q|K");
+    EXPECT_EQ(text("ls -sl"), "Q");
+    EXPECT_EQ(text("getAttr Q.translateY"), "1.5");
+    EXPECT_EQ(text("getAttr P.rotateX"), "0.25");
+    EXPECT_EQ(text("getAttr K.scaleY"), "3");
+
+    ASSERT_TRUE(mel("redo; redo").ok);
+    EXPECT_EQ(text("ls -l -type transform"), "|P");
+    EXPECT_EQ(text("objExists blob"), "0");
+    ASSERT_TRUE(mel("undo; undo").ok);
+    EXPECT_EQ(node("Q"), q);
+    EXPECT_EQ(text("listConnections -p 1 Q.translateY"), "P.translateX");
+    EXPECT_EQ(text("sampleBlob -q blob"), "c0ffee");
+}
+
+// Undo of the skinCluster command takes the deformer out with its weights; redo puts the same node back, still
+// deforming the mesh.
+TEST_F(CmdUndo, RedoneSkinClusterKeepsItsWeights) {
+    ASSERT_TRUE(mel("joint -n j0 -p 0 0 0; select -cl; joint -n j1 -p 1 0 0; polyCube -n box;"
+                    "skinCluster -n sk j0 j1 box")
+                    .ok);
+    mh::NodePtr sk = node("sk");
+    ASSERT_TRUE(sk);
+    mh::SkinClusterState* st = mh::skinClusterState(*sk);
+    ASSERT_TRUE(st);
+    st->setWeight(3, 0, 0.25);
+    st->setWeight(3, 1, 0.75);
+    ASSERT_TRUE(mel("undo").ok);
+    EXPECT_FALSE(sk->alive());
+    EXPECT_EQ(text("listConnections -s 1 -d 0 boxShape.inMesh"), "");
+    ASSERT_TRUE(mel("redo").ok);
+    EXPECT_EQ(node("sk"), sk);
+    EXPECT_EQ(text("listConnections -s 1 -d 0 boxShape.inMesh"), "sk");
+    EXPECT_EQ(text("listConnections -s 1 -d 0 sk.matrix"), "j0 j1");
+    EXPECT_EQ(text("skinPercent -t j1 -q sk box.vtx[3]"), "0.75");
 }

@@ -147,6 +147,30 @@ TEST_F(GraphTest, SparseArrayLogicalAndPhysicalIndices) {
     EXPECT_EQ(MString("a.arr[7]"), second.name());
 }
 
+// Physical indices follow the elements added between lookups (before, between and after the existing ones).
+TEST_F(GraphTest, PhysicalIndexFollowsAddedElements) {
+    MObject n = make("a");
+    MPlug arr(n, GraphNode::arr);
+    struct Step {
+        unsigned add;
+        std::vector<unsigned> order; // logical indices by physical index afterwards
+    };
+    const Step steps[] = {
+        {10, {10}}, {20, {10, 20}}, {5, {5, 10, 20}}, {15, {5, 10, 15, 20}}, {30, {5, 10, 15, 20, 30}}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(arr.elementByLogicalIndex(s.add).setDouble(s.add * 0.5));
+        ASSERT_EQ(arr.numElements(), s.order.size()) << "after " << s.add;
+        for (unsigned p = 0; p < s.order.size(); ++p) {
+            MPlug e = arr.elementByPhysicalIndex(p);
+            EXPECT_EQ(e.logicalIndex(), s.order[p]) << "after " << s.add << ", physical " << p;
+            EXPECT_DOUBLE_EQ(e.asDouble(), s.order[p] * 0.5) << "after " << s.add << ", physical " << p;
+        }
+        MStatus st;
+        arr.elementByPhysicalIndex(static_cast<unsigned>(s.order.size()), &st);
+        EXPECT_FALSE(st) << "after " << s.add;
+    }
+}
+
 TEST_F(GraphTest, NestedArrayRepointedThroughAncestorIndex) {
     MObject n = make("a");
     // The way a skin writer addresses list[v].weights[i]: one plug re-pointed per vertex and influence.

@@ -2,7 +2,9 @@
 // plug-in data values (through an internal attribute) come back.
 #include "script_session.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -128,4 +130,79 @@ TEST_F(SceneFiles, DamagedFilesAreRefused) {
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
     }
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Offsets where a saved file can be cut without breaking a line (.ma, after the header line) or a chunk (.mb).
+std::vector<size_t> cutPoints(const std::string& bytes, bool binary) {
+    std::vector<size_t> out;
+    if (!binary) {
+        for (size_t p = bytes.find('\n'); p != std::string::npos && p + 1 < bytes.size(); p = bytes.find('\n', p + 1))
+            out.push_back(p + 1);
+        return out;
+    }
+    for (size_t p = 8; p + 8 <= bytes.size();) {
+        out.push_back(p);
+        uint32_t len = 0;
+        std::memcpy(&len, bytes.data() + p + 4, 4);
+        p += 8 + len;
+    }
+    return out;
+}
+
+} // namespace
+
+// A file cut short is refused with an error naming it, and the open scene stays as it was.
+TEST_F(SceneFiles, TruncatedFilesAreRefusedAndNothingChanges) {
+    struct Case {
+        const char* file;
+        const char* type;
+        bool binary;
+    };
+    const Case cases[] = {{"cut.ma", "mayaAscii", false}, {"cut.mb", "mayaBinary", true}};
+    for (const Case& c : cases) {
+        build();
+        const std::string path = tempPath(c.file);
+        ASSERT_TRUE(mel("file -rename \"" + path + "\"; file -save -type \"" + c.type + "\"").ok) << c.file;
+        const std::string whole = fileBytes(path);
+        const std::vector<size_t> cuts = cutPoints(whole, c.binary);
+        ASSERT_GT(cuts.size(), 5u) << c.file;
+        const std::string cutPath = tempPath(std::string("part_") + c.file);
+        for (size_t cut : cuts) {
+            std::ofstream(cutPath, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+            ASSERT_TRUE(mel("file -new -f; createNode transform -n keeper; file -rename \"keep.ma\"").ok);
+            script::Run r = mel("file -open -f \"" + cutPath + "\"");
+            EXPECT_FALSE(r.ok) << c.file << " cut at " << cut;
+            EXPECT_NE(r.error.find(cutPath), std::string::npos) << c.file << " cut at " << cut << ": " << r.error;
+            EXPECT_NE(r.error.find("truncated"), std::string::npos) << c.file << " cut at " << cut << ": " << r.error;
+            EXPECT_EQ(text("ls -type transform"), "keeper") << c.file << " cut at " << cut;
+            EXPECT_EQ(text("file -q -sn"), "keep.ma") << c.file << " cut at " << cut;
+        }
+        // The whole file still opens.
+        ASSERT_TRUE(mel("file -open -f \"" + path + "\"").ok) << c.file;
+        check();
+    }
+}
+
+// A failure after the old scene was replaced leaves an empty, untitled scene and says so.
+TEST_F(SceneFiles, FailureWhileLoadingLeavesNoHalfScene) {
+    const std::string path = tempPath("half.ma");
+    std::ofstream(path, std::ios::binary)
+        << "createNode transform -n \"a\";\n\tsetAttr \".tx\" 2;\ncreateNode transform -n \"b\";\n\tsetAttr "
+           "\".nope\" 1;\n";
+    ASSERT_TRUE(mel("file -new -f; createNode transform -n keeper; file -rename \"keep.ma\"").ok);
+    script::Run r = mel("file -open -f \"" + path + "\"");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("the scene was not loaded and is now empty"), std::string::npos) << r.error;
+    EXPECT_EQ(text("ls -type transform"), "");
+    EXPECT_EQ(text("file -q -sn"), "");
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -239,4 +240,40 @@ TEST_F(SkinClusterTest, WeightsUsePhysicalIndicesAndShareStorageWithPlugs) {
     EXPECT_EQ(log[0].influences, std::vector<int>{2});
     EXPECT_EQ(log[1].vertices, (std::vector<int>{0, 2}));
     EXPECT_EQ(log[1].vertexCount, 2u);
+}
+
+// weightList and blendWeights plugs find rows by physical index as rows come and go (appended, removed, re-added
+// in the middle).
+TEST_F(SkinClusterTest, RowPlugsFollowRowsByPhysicalIndex) {
+    mh::BindResult b = mh::bindSkin({joint("a", 0, 0, 0)}, triangle(), {});
+    ASSERT_TRUE(b.skinCluster);
+    mh::SkinClusterState& st = *mh::skinClusterState(*b.skinCluster);
+    MFnDependencyNode node(mh::toMObject(b.skinCluster));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* plug;
+        std::vector<unsigned> order; // logical indices by physical index afterwards
+    };
+    const Step steps[] = {
+        {"bound", [] {}, "weightList", {0, 1, 2}},
+        {"row 1 removed", [&] { st.removeRow(1); }, "weightList", {0, 2}},
+        {"row 7 appended", [&] { st.setWeight(7, 0, 0.5); }, "weightList", {0, 2, 7}},
+        {"row 1 again", [&] { st.setWeight(1, 0, 0.25); }, "weightList", {0, 1, 2, 7}},
+        {"last row removed", [&] { st.removeRow(7); }, "weightList", {0, 1, 2}},
+        {"blend 4", [&] { st.setBlend(4, 0.5); }, "blendWeights", {4}},
+        {"blend 1", [&] { st.setBlend(1, 0.5); }, "blendWeights", {1, 4}},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        MPlug arr = node.findPlug(s.plug);
+        ASSERT_EQ(arr.numElements(), s.order.size()) << s.what;
+        for (unsigned p = 0; p < s.order.size(); ++p)
+            EXPECT_EQ(arr.elementByPhysicalIndex(p).logicalIndex(), s.order[p]) << s.what << ", physical " << p;
+        MStatus status;
+        arr.elementByPhysicalIndex(static_cast<unsigned>(s.order.size()), &status);
+        EXPECT_FALSE(status) << s.what;
+    }
+    EXPECT_DOUBLE_EQ(
+        node.findPlug("weightList").elementByPhysicalIndex(1).child(0).elementByPhysicalIndex(0).asDouble(), 0.25);
 }

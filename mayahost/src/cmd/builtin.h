@@ -16,6 +16,25 @@
 
 namespace mh {
 
+// Nodes a command took out of the scene, kept alive with their connections and data so that undo or redo can put
+// the very same node objects back, as Maya does.
+class RemovedNodes {
+public:
+    void remove(const NodePtr& node) {
+        if (node && node->alive())
+            removals_.push_back(Scene::get().removeNode(node));
+    }
+    // Puts everything back, last removed first.
+    void restoreAll() {
+        for (auto it = removals_.rbegin(); it != removals_.rend(); ++it)
+            Scene::get().restore(*it);
+        removals_.clear();
+    }
+
+private:
+    std::vector<Scene::Removal> removals_;
+};
+
 // Base of the built-in commands: parses with the registered syntax and reports failures as
 // displayed errors with a failing status.
 class BuiltinCommand : public MPxCommand {

@@ -25,13 +25,18 @@ namespace {
 class PolyCommand : public BuiltinCommand {
 public:
     bool isUndoable() const override { return true; }
+    // Undo keeps the new nodes aside; redo puts the same nodes back.
     MStatus undoIt() override {
+        MGlobal::getActiveSelectionList(after_);
         MGlobal::setActiveSelectionList(before_);
-        if (NodePtr n = Scene::get().nodeById(transform_))
-            Scene::get().deleteNode(n);
+        removed_.remove(transform_);
         return MStatus::kSuccess;
     }
-    MStatus redoIt() override { return run(); }
+    MStatus redoIt() override {
+        removed_.restoreAll();
+        MGlobal::setActiveSelectionList(after_);
+        return MStatus::kSuccess;
+    }
 
 protected:
     // Maya's default names: base1, base2, ... with the shape baseShapeN.
@@ -49,7 +54,7 @@ protected:
         NodePtr shape = createMeshObject(name, std::move(geom), &xf);
         if (!shape || !xf)
             return fail("Could not create " + name);
-        transform_ = xf->id();
+        transform_ = xf;
         MSelectionList sl;
         sl.add(toMObject(xf));
         MGlobal::setActiveSelectionList(sl);
@@ -68,8 +73,9 @@ protected:
         return MStatus::kSuccess;
     }
 
-    uint64_t transform_ = 0;
-    MSelectionList before_;
+    NodePtr transform_;
+    MSelectionList before_, after_;
+    RemovedNodes removed_;
 };
 
 class PolyPlaneCmd : public PolyCommand {
@@ -159,6 +165,7 @@ public:
     }
     bool isUndoable() const override { return bound_.skinCluster != nullptr; }
     MStatus run() override {
+        unbinding_ = Unbinding();
         std::vector<NodePtr> joints;
         NodePtr mesh;
         for (const std::string& name : objectNames()) {
@@ -179,9 +186,6 @@ public:
         mesh_ = mesh;
         options_.name = flag("-n") ? str("-n") : std::string();
         options_.maxInfluences = flag("-mi") ? integer("-mi") : 5;
-        return redoIt();
-    }
-    MStatus redoIt() override {
         std::string error;
         bound_ = bindSkin(joints_, mesh_, options_, &error);
         if (!bound_.skinCluster)
@@ -191,8 +195,14 @@ public:
         setResult(out);
         return MStatus::kSuccess;
     }
+    // Undo keeps the skinCluster and Orig shape aside; redo puts the same nodes back with their data.
+    MStatus redoIt() override {
+        rebindSkin(unbinding_);
+        unbinding_ = Unbinding();
+        return MStatus::kSuccess;
+    }
     MStatus undoIt() override {
-        unbindSkin(bound_);
+        unbinding_ = unbindSkinKeeping(bound_);
         return MStatus::kSuccess;
     }
 
@@ -201,6 +211,7 @@ private:
     NodePtr mesh_;
     BindOptions options_;
     BindResult bound_;
+    Unbinding unbinding_;
 };
 
 // ---------------------------------------------------------------- skinPercent

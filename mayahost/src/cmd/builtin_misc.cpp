@@ -185,9 +185,13 @@ public:
             auto names = objectNames();
             if (names.empty())
                 return fail("file -open needs a file name", MStatus::kInvalidParameter);
-            MStatus st = openScene(names[0], error);
-            if (!st)
+            bool cleared = false;
+            MStatus st = openScene(names[0], error, &cleared);
+            if (!st) {
+                if (cleared)
+                    sceneName().clear();
                 return fail(error, st.statusCode());
+            }
             sceneName() = names[0];
             setResult(MString(names[0].c_str()));
             return MStatus::kSuccess;

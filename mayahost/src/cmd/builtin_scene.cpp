@@ -11,6 +11,7 @@
 #include "cmd/builtin.h"
 #include "scene/scene_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -32,30 +33,32 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// Nodes created by a command; undo deletes them, redo runs the command again.
+// Nodes created by a command. Undo takes them out of the scene and keeps them; redo puts the same nodes back.
 class CreatingCommand : public BuiltinCommand {
 public:
     bool isUndoable() const override { return true; }
     MStatus undoIt() override {
+        MGlobal::getActiveSelectionList(selectionAfter_);
         MGlobal::setActiveSelectionList(previousSelection_);
-        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-            NodePtr n = Scene::get().nodeById(*it);
-            if (n)
-                Scene::get().deleteNode(n);
-        }
-        created_.clear();
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it)
+            removed_.remove(*it);
         return MStatus::kSuccess;
     }
-    MStatus redoIt() override { return run(); }
+    MStatus redoIt() override {
+        removed_.restoreAll();
+        MGlobal::setActiveSelectionList(selectionAfter_);
+        return MStatus::kSuccess;
+    }
 
 protected:
     void remember(const NodePtr& n) {
         if (n)
-            created_.push_back(n->id());
+            created_.push_back(n);
     }
     void keepSelection() { MGlobal::getActiveSelectionList(previousSelection_); }
-    std::vector<uint64_t> created_;
-    MSelectionList previousSelection_;
+    std::vector<NodePtr> created_;
+    MSelectionList previousSelection_, selectionAfter_;
+    RemovedNodes removed_;
 };
 
 // ---------------------------------------------------------------- createNode
@@ -138,8 +141,9 @@ private:
     std::string oldName_, newName_;
 };
 
-// ---------------------------------------------------------------- delete (not undoable)
+// ---------------------------------------------------------------- delete
 
+// Undo puts the deleted nodes back (the same objects, with their connections and values); redo deletes them again.
 class DeleteCmd : public BuiltinCommand {
 public:
     static MSyntax syntax() {
@@ -148,6 +152,7 @@ public:
         s.useSelectionAsDefault(true);
         return s;
     }
+    bool isUndoable() const override { return !doomed_.empty(); }
     MStatus run() override {
         std::vector<NodePtr> doomed;
         for (const std::string& name : objectNames()) {
@@ -155,15 +160,30 @@ public:
             NodePtr n = Scene::get().findNode(base);
             if (!n)
                 return fail("No object matches name: " + name, MStatus::kInvalidParameter);
-            doomed.push_back(n);
+            if (std::find(doomed.begin(), doomed.end(), n) == doomed.end())
+                doomed.push_back(n);
         }
         if (doomed.empty())
             return fail("Not enough objects or values.", MStatus::kInvalidParameter);
-        for (const NodePtr& n : doomed)
-            if (n->alive())
-                Scene::get().deleteNode(n);
+        MGlobal::getActiveSelectionList(selectionBefore_);
+        doomed_ = std::move(doomed);
+        return redoIt();
+    }
+    MStatus undoIt() override {
+        removed_.restoreAll();
+        MGlobal::setActiveSelectionList(selectionBefore_);
         return MStatus::kSuccess;
     }
+    MStatus redoIt() override {
+        for (const NodePtr& n : doomed_)
+            removed_.remove(n);
+        return MStatus::kSuccess;
+    }
+
+private:
+    std::vector<NodePtr> doomed_;
+    MSelectionList selectionBefore_;
+    RemovedNodes removed_;
 };
 
 // ---------------------------------------------------------------- select

@@ -7,6 +7,7 @@
 #include <maya/MPxToolCommand.h>
 
 #include "cmd/args.h"
+#include "core/scene.h"
 #include "mel/mel_parser.h"
 
 #include <algorithm>
@@ -497,13 +498,21 @@ MelOutcome executeMel(const std::string& source, const MelOptions& options) {
         std::string error;
         RunOptions ro;
         ro.undoEnabled = options.undoEnabled;
+        const uint64_t errorsBefore = Scene::get().errorsShown();
         MStatus st = runCommand(s.command, args, ro, &result, &error, statementText(s));
         if (!st) {
             ++outcome.failures;
+            // A command that displayed its own error and failed with the bare status code shows only that error;
+            // the status text is shown when the command displayed nothing, or set a message of its own.
+            const bool genericStatus = st.errorString() == MStatus(st.statusCode()).errorString();
+            const bool shown = genericStatus && Scene::get().errorsShown() > errorsBefore;
+            if (shown)
+                error = Scene::get().lastErrorShown();
             std::string line = where + "line " + std::to_string(s.line) + ": " + s.command + ": " + error;
             if (outcome.firstError.empty())
                 outcome.firstError = line;
-            out << "// Error: " << line << " //" << std::endl;
+            if (!shown)
+                out << "// Error: " << line << " //" << std::endl;
             if (outcome.status)
                 outcome.status = st;
             if (!options.keepGoing)

@@ -6,6 +6,8 @@
 #include <maya/MDataHandle.h>
 #include <maya/MPxData.h>
 
+#include <algorithm>
+
 using mh::AttrKind;
 using mh::PlugRef;
 using mh::Scene;
@@ -274,12 +276,12 @@ unsigned int MArrayDataHandle::elementIndex(MStatus* rs) {
     return keys_[pos_];
 }
 MStatus MArrayDataHandle::jumpToElement(unsigned int index) {
-    for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i] == index) {
-            pos_ = static_cast<unsigned int>(i);
-            return MStatus::kSuccess;
-        }
-    return MStatus::kFailure;
+    // keys_ is in ascending logical order.
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), index);
+    if (it == keys_.end() || *it != index)
+        return MStatus::kFailure;
+    pos_ = static_cast<unsigned int>(it - keys_.begin());
+    return MStatus::kSuccess;
 }
 MStatus MArrayDataHandle::jumpToArrayElement(unsigned int position) {
     if (position >= keys_.size())

@@ -268,6 +268,22 @@ Value* Node::slot(const Attribute& attr, const std::vector<int>& indices, bool c
     return v;
 }
 
+size_t ArrayStorage::elementCount(const Attribute& attr, const std::vector<int>& indices) const {
+    std::vector<unsigned> all;
+    existingIndices(attr, indices, all);
+    return all.size();
+}
+
+bool ArrayStorage::elementAt(const Attribute& attr, const std::vector<int>& indices, size_t physical,
+                             unsigned& logical) const {
+    std::vector<unsigned> all;
+    existingIndices(attr, indices, all);
+    if (physical >= all.size())
+        return false;
+    logical = all[physical];
+    return true;
+}
+
 ArrayStorage* Node::storageFor(const Attribute* attr) const {
     if (arrayStorage.empty() || !attr)
         return nullptr;

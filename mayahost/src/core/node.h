@@ -96,6 +96,11 @@ public:
     // `indices` are the PlugRef indices of the levels above `attr`.
     virtual void existingIndices(const Attribute& attr, const std::vector<int>& indices,
                                  std::vector<unsigned>& out) const = 0;
+    // Number of existing elements of the array level `attr`, and the logical index of the element at a physical
+    // index (false when out of range). Storages for large arrays answer both in constant time.
+    virtual size_t elementCount(const Attribute& attr, const std::vector<int>& indices) const;
+    virtual bool elementAt(const Attribute& attr, const std::vector<int>& indices, size_t physical,
+                           unsigned& logical) const;
     // Numeric value at a leaf plug (full PlugRef indices); false when absent (the attribute default applies).
     virtual bool get(const Attribute& leaf, const std::vector<int>& indices, double& value) const = 0;
     // Stores a numeric value, creating the elements on the way.

@@ -40,6 +40,32 @@ std::vector<unsigned> existing(const PlugRef& r) {
 
 bool valid(const PlugRef& r) { return !r.isNull() && r.node->alive(); }
 
+// Number of existing elements of an array plug.
+size_t elementCount(const PlugRef& r) {
+    if (!r.ancestorsResolved())
+        return 0;
+    if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get()))
+        return st->elementCount(*r.attr, std::vector<int>(r.indices.begin(), r.indices.end() - 1));
+    const Value* v = Scene::get().slotFor(r, false);
+    return v ? v->elements.size() : 0;
+}
+
+// Logical index of the element of an array plug at a physical index; false when out of range.
+bool elementAt(const PlugRef& r, size_t physical, unsigned& logical) {
+    if (!r.ancestorsResolved())
+        return false;
+    if (mh::ArrayStorage* st = r.node->storageFor(r.attr.get()))
+        return st->elementAt(*r.attr, std::vector<int>(r.indices.begin(), r.indices.end() - 1), physical, logical);
+    const Value* v = Scene::get().slotFor(r, false);
+    if (!v)
+        return false;
+    auto it = v->elements.atPhysical(physical);
+    if (it == v->elements.end())
+        return false;
+    logical = it->first;
+    return true;
+}
+
 // Value of a plug as seen by readers: internal attributes ask the node first.
 bool readValue(const MPlug& plug, Value& out) {
     const PlugRef& r = plug.ref();
@@ -284,7 +310,7 @@ unsigned int MPlug::numElements(MStatus* rs) const {
         return 0;
     }
     ok(rs, true);
-    return static_cast<unsigned int>(existing(*ref_).size());
+    return static_cast<unsigned int>(elementCount(*ref_));
 }
 
 unsigned int MPlug::evaluateNumElements(MStatus* rs) const {
@@ -326,14 +352,14 @@ MPlug MPlug::elementByPhysicalIndex(unsigned int physicalIndex, MStatus* rs) con
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
     }
-    std::vector<unsigned> keys = existing(*ref_);
-    if (physicalIndex >= keys.size()) {
+    unsigned logical = 0;
+    if (!elementAt(*ref_, physicalIndex, logical)) {
         ok(rs, false, MStatus::kInvalidParameter);
         return MPlug();
     }
     ok(rs, true);
     MPlug p(*this);
-    p.ref_->indices.back() = static_cast<int>(keys[physicalIndex]);
+    p.ref_->indices.back() = static_cast<int>(logical);
     return p;
 }
 

@@ -754,6 +754,10 @@ MStatus Scene::store(const PlugRef& plug, const Value& value, bool force) {
 
 void Scene::display(DisplayedMessage::Kind kind, const std::string& text) {
     messages_.push_back(DisplayedMessage{kind, text});
+    if (kind == DisplayedMessage::Error) {
+        ++errorsShown_;
+        lastError_ = text;
+    }
     switch (kind) {
     case DisplayedMessage::Error: std::cout << "// Error: " << text << " //" << std::endl; break;
     case DisplayedMessage::Warning: std::cout << "// Warning: " << text << " //" << std::endl; break;

@@ -114,6 +114,9 @@ public:
     void display(DisplayedMessage::Kind kind, const std::string& text);
     const std::vector<DisplayedMessage>& messages() const { return messages_; }
     void clearMessages() { messages_.clear(); }
+    // Errors displayed since start-up (not reset by clearMessages), and the text of the last one.
+    uint64_t errorsShown() const { return errorsShown_; }
+    const std::string& lastErrorShown() const { return lastError_; }
 
     // ---- plug-in node registration helpers (used by MFnPlugin) ----
     // The type whose initializer is running; MPxNode::addAttribute/attributeAffects act on it.
@@ -150,6 +153,8 @@ private:
     MSelectionList active_;
     MSelectionList hilite_;
     std::vector<DisplayedMessage> messages_;
+    uint64_t errorsShown_ = 0;
+    std::string lastError_;
     bool builtinsDone_ = false;
 };
 

@@ -122,7 +122,7 @@ BindResult bindSkin(const std::vector<NodePtr>& joints, const NodePtr& mesh, con
     const MMatrix shapeWorld = worldMatrix(*shape);
     const int nv = bindGeom.numVertices();
     st.rows.assign(nv, {});
-    st.rowPresent.assign(nv, 1);
+    st.rowPresent.assignDense(static_cast<size_t>(nv));
     for (int v = 0; v < nv; ++v) {
         const MPoint p =
             MPoint(bindGeom.points[3 * v], bindGeom.points[3 * v + 1], bindGeom.points[3 * v + 2]) * shapeWorld;
@@ -147,29 +147,42 @@ BindResult bindSkin(const std::vector<NodePtr>& joints, const NodePtr& mesh, con
     return r;
 }
 
-void unbindSkin(const BindResult& bind) {
+Unbinding unbindSkinKeeping(const BindResult& bind) {
+    Unbinding u;
     if (!bind.skinCluster || !bind.shape)
-        return;
+        return u;
     Scene& scene = Scene::get();
+    u.shape = bind.shape;
     MeshGeometry geom;
     if (bind.origShape)
         if (auto d = meshDataOf(toMObject(bind.origShape)))
             geom = d->geom;
-    const PlugRef shapeIn = plugNamed(bind.shape, "inMesh", {-1});
-    if (bind.origShape) {
-        for (const Connection& c : scene.connectionsTo(plugNamed(bind.origShape, "inMesh", {-1}))) {
-            scene.disconnect(c.src, c.dst);
-            scene.connect(c.src, shapeIn, true);
-        }
-    }
-    for (const Connection& c : scene.connectionsTo(shapeIn))
-        if (c.src.node == bind.skinCluster)
-            scene.disconnect(c.src, c.dst);
-    scene.deleteNode(bind.skinCluster);
     if (bind.origShape)
-        scene.deleteNode(bind.origShape);
+        for (const Connection& c : scene.connectionsTo(plugNamed(bind.origShape, "inMesh", {-1})))
+            u.movedFeeds.push_back(c.src);
+    // The removals keep every connection of the two nodes (joints, Orig shape, output to the shape).
+    u.skinCluster = scene.removeNode(bind.skinCluster);
+    if (bind.origShape)
+        u.origShape = scene.removeNode(bind.origShape);
+    const PlugRef shapeIn = plugNamed(bind.shape, "inMesh", {-1});
+    for (const PlugRef& src : u.movedFeeds)
+        scene.connect(src, shapeIn, true);
     if (scene.connectionsTo(shapeIn).empty())
         setMeshStoredGeometry(bind.shape, std::move(geom));
+    return u;
 }
+
+void rebindSkin(const Unbinding& u) {
+    if (!u.shape)
+        return;
+    Scene& scene = Scene::get();
+    const PlugRef shapeIn = plugNamed(u.shape, "inMesh", {-1});
+    for (const PlugRef& src : u.movedFeeds)
+        scene.disconnect(src, shapeIn);
+    scene.restore(u.origShape);
+    scene.restore(u.skinCluster);
+}
+
+void unbindSkin(const BindResult& bind) { unbindSkinKeeping(bind); }
 
 } // namespace mh

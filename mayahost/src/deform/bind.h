@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/node.h"
+#include "core/scene.h"
 
 #include <string>
 #include <vector>
@@ -33,5 +34,16 @@ BindResult bindSkin(const std::vector<NodePtr>& joints, const NodePtr& mesh, con
 // Reverts a bindSkin: removes the skinCluster and the Orig shape and gives the shape back its bind geometry (and any
 // input connection it had).
 void unbindSkin(const BindResult& bind);
+
+// An unbind that keeps the removed skinCluster and Orig shape (with their connections and data) so that rebindSkin
+// puts the very same nodes back, as undo and redo of the skinCluster command do.
+struct Unbinding {
+    Scene::Removal skinCluster;
+    Scene::Removal origShape;
+    std::vector<PlugRef> movedFeeds; // upstream plugs that fed the Orig shape and were moved to the shape
+    NodePtr shape;
+};
+Unbinding unbindSkinKeeping(const BindResult& bind);
+void rebindSkin(const Unbinding& unbinding);
 
 } // namespace mh

@@ -74,15 +74,35 @@ public:
                          std::vector<unsigned>& out) const override {
         out.clear();
         if (&attr == g_attrs.weightList) {
-            for (size_t v = 0; v < st_->rowPresent.size(); ++v)
-                if (st_->rowPresent[v])
-                    out.push_back(static_cast<unsigned>(v));
+            st_->rowPresent.list(out);
         } else if (&attr == g_attrs.weights && !indices.empty() && indices[0] >= 0) {
             const unsigned v = static_cast<unsigned>(indices[0]);
-            if (v < st_->rows.size() && st_->rowPresent[v])
+            if (v < st_->rows.size() && st_->rowPresent.has(v))
                 for (const auto& e : st_->rows[v])
                     out.push_back(e.first);
         }
+    }
+    size_t elementCount(const Attribute& attr, const std::vector<int>& indices) const override {
+        if (&attr == g_attrs.weightList)
+            return st_->rowPresent.count();
+        if (&attr == g_attrs.weights && !indices.empty() && indices[0] >= 0) {
+            const unsigned v = static_cast<unsigned>(indices[0]);
+            return v < st_->rows.size() && st_->rowPresent.has(v) ? st_->rows[v].size() : 0;
+        }
+        return 0;
+    }
+    bool elementAt(const Attribute& attr, const std::vector<int>& indices, size_t physical,
+                   unsigned& logical) const override {
+        if (&attr == g_attrs.weightList)
+            return st_->rowPresent.at(physical, logical);
+        if (&attr == g_attrs.weights && !indices.empty() && indices[0] >= 0) {
+            const unsigned v = static_cast<unsigned>(indices[0]);
+            if (v >= st_->rows.size() || !st_->rowPresent.has(v) || physical >= st_->rows[v].size())
+                return false;
+            logical = st_->rows[v][physical].first;
+            return true;
+        }
+        return false;
     }
     bool get(const Attribute& leaf, const std::vector<int>& indices, double& value) const override {
         if (&leaf != g_attrs.weights || indices.size() < 2 || indices[0] < 0 || indices[1] < 0)
@@ -111,16 +131,17 @@ class BlendWeightStorage : public ArrayStorage {
 public:
     explicit BlendWeightStorage(std::shared_ptr<SkinClusterState> st) : st_(std::move(st)) {}
     void existingIndices(const Attribute&, const std::vector<int>&, std::vector<unsigned>& out) const override {
-        out.clear();
-        for (size_t v = 0; v < st_->blendPresent.size(); ++v)
-            if (st_->blendPresent[v])
-                out.push_back(static_cast<unsigned>(v));
+        st_->blendPresent.list(out);
+    }
+    size_t elementCount(const Attribute&, const std::vector<int>&) const override { return st_->blendPresent.count(); }
+    bool elementAt(const Attribute&, const std::vector<int>&, size_t physical, unsigned& logical) const override {
+        return st_->blendPresent.at(physical, logical);
     }
     bool get(const Attribute&, const std::vector<int>& indices, double& value) const override {
         if (indices.empty() || indices[0] < 0)
             return false;
         const unsigned v = static_cast<unsigned>(indices[0]);
-        if (v >= st_->blendPresent.size() || !st_->blendPresent[v])
+        if (!st_->blendPresent.has(v))
             return false;
         value = st_->blend[v];
         return true;
@@ -135,8 +156,8 @@ public:
         if (indices.empty() || indices[0] < 0)
             return;
         const unsigned v = static_cast<unsigned>(indices[0]);
-        if (v < st_->blendPresent.size()) {
-            st_->blendPresent[v] = 0;
+        if (st_->blendPresent.has(v)) {
+            st_->blendPresent.remove(v);
             st_->blend[v] = 0.0;
         }
     }
@@ -209,7 +230,7 @@ MStatus computeSkinCluster(const MPlug& plug, MDataBlock& block) {
     std::vector<SkinEntry> entries;
     for (int v = 0; v < nv; ++v) {
         offsets[v] = static_cast<int>(entries.size());
-        if (static_cast<size_t>(v) < st.rows.size() && st.rowPresent[v])
+        if (static_cast<size_t>(v) < st.rows.size() && st.rowPresent.has(static_cast<unsigned>(v)))
             for (const auto& [inf, w] : st.rows[v])
                 if (inf < slotOf.size() && slotOf[inf] >= 0)
                     entries.emplace_back(slotOf[inf], w);
@@ -345,8 +366,67 @@ const SkinClusterAttrs& skinClusterAttrs() {
     return g_attrs;
 }
 
+void PresenceIndex::add(unsigned v) {
+    if (has(v))
+        return;
+    if (v >= present_.size())
+        present_.resize(v + 1, 0);
+    present_[v] = 1;
+    // Appending after the last existing index keeps the physical order.
+    if (ordered_ && (order_.empty() || order_.back() < v))
+        order_.push_back(v);
+    else
+        ordered_ = false;
+}
+
+void PresenceIndex::remove(unsigned v) {
+    if (!has(v))
+        return;
+    present_[v] = 0;
+    if (ordered_ && !order_.empty() && order_.back() == v)
+        order_.pop_back();
+    else
+        ordered_ = false;
+}
+
+void PresenceIndex::assignDense(size_t n) {
+    present_.assign(n, 1);
+    order_.resize(n);
+    for (size_t v = 0; v < n; ++v)
+        order_[v] = static_cast<unsigned>(v);
+    ordered_ = true;
+}
+
+void PresenceIndex::reindex() const {
+    if (ordered_)
+        return;
+    order_.clear();
+    for (size_t v = 0; v < present_.size(); ++v)
+        if (present_[v])
+            order_.push_back(static_cast<unsigned>(v));
+    ordered_ = true;
+}
+
+size_t PresenceIndex::count() const {
+    reindex();
+    return order_.size();
+}
+
+bool PresenceIndex::at(size_t p, unsigned& logical) const {
+    reindex();
+    if (p >= order_.size())
+        return false;
+    logical = order_[p];
+    return true;
+}
+
+void PresenceIndex::list(std::vector<unsigned>& out) const {
+    reindex();
+    out = order_;
+}
+
 bool SkinClusterState::weight(unsigned v, unsigned i, double& value) const {
-    if (v >= rows.size() || !rowPresent[v])
+    if (v >= rows.size() || !rowPresent.has(v))
         return false;
     const auto& r = rows[v];
     auto it = std::lower_bound(r.begin(), r.end(), std::make_pair(i, -1e300));
@@ -361,11 +441,9 @@ void SkinClusterState::setWeight(unsigned v, unsigned i, double value, bool eras
         removeWeight(v, i);
         return;
     }
-    if (v >= rows.size()) {
+    if (v >= rows.size())
         rows.resize(v + 1);
-        rowPresent.resize(v + 1, 0);
-    }
-    rowPresent[v] = 1;
+    rowPresent.add(v);
     auto& r = rows[v];
     auto it = std::lower_bound(r.begin(), r.end(), std::make_pair(i, -1e300));
     if (it != r.end() && it->first == i)
@@ -388,21 +466,17 @@ void SkinClusterState::removeRow(unsigned v) {
         return;
     rows[v].clear();
     rows[v].shrink_to_fit();
-    rowPresent[v] = 0;
+    rowPresent.remove(v);
 }
 
 void SkinClusterState::setBlend(unsigned v, double value) {
-    if (v >= blend.size()) {
+    if (v >= blend.size())
         blend.resize(v + 1, 0.0);
-        blendPresent.resize(v + 1, 0);
-    }
     blend[v] = value;
-    blendPresent[v] = 1;
+    blendPresent.add(v);
 }
 
-size_t SkinClusterState::presentRowCount() const {
-    return static_cast<size_t>(std::count(rowPresent.begin(), rowPresent.end(), uint8_t(1)));
-}
+size_t SkinClusterState::presentRowCount() const { return rowPresent.count(); }
 
 bool isSkinClusterNode(const Node& node) { return node.type() && node.type()->name == "skinCluster"; }
 

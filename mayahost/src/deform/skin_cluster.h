@@ -36,12 +36,37 @@ struct SkinClusterAttrs {
 };
 const SkinClusterAttrs& skinClusterAttrs();
 
+// Which logical indices of a per-vertex array exist, with constant-time access by physical index (position among
+// the existing indices in ascending order). Appending past the last index keeps the physical order; other changes
+// re-index it on the next physical access.
+class PresenceIndex {
+public:
+    bool has(unsigned v) const { return v < present_.size() && present_[v]; }
+    void add(unsigned v);
+    void remove(unsigned v);
+    // Indices 0..n-1 all present.
+    void assignDense(size_t n);
+    // One past the highest index ever added.
+    size_t extent() const { return present_.size(); }
+    size_t count() const;
+    // Logical index of physical element p; false when p >= count().
+    bool at(size_t p, unsigned& logical) const;
+    // Existing indices, ascending.
+    void list(std::vector<unsigned>& out) const;
+
+private:
+    void reindex() const;
+    std::vector<uint8_t> present_;
+    mutable std::vector<unsigned> order_;
+    mutable bool ordered_ = true;
+};
+
 // Per-vertex sparse weights: row v lists (influence logical index, weight) in ascending influence order.
 struct SkinClusterState {
     std::vector<std::vector<std::pair<unsigned, double>>> rows;
-    std::vector<uint8_t> rowPresent; // weightList[v] exists
+    PresenceIndex rowPresent; // weightList[v] exists
     std::vector<double> blend;
-    std::vector<uint8_t> blendPresent; // blendWeights[v] exists
+    PresenceIndex blendPresent; // blendWeights[v] exists
 
     // weightList[v].weights[i]; false when absent.
     bool weight(unsigned v, unsigned i, double& value) const;
@@ -50,7 +75,7 @@ struct SkinClusterState {
     void removeWeight(unsigned v, unsigned i);
     void removeRow(unsigned v);
     void setBlend(unsigned v, double value);
-    double blendOf(unsigned v) const { return v < blend.size() && blendPresent[v] ? blend[v] : 0.0; }
+    double blendOf(unsigned v) const { return v < blend.size() && blendPresent.has(v) ? blend[v] : 0.0; }
     size_t presentRowCount() const;
 };
 

@@ -14,6 +14,7 @@
 #include "mel/mel_parser.h"
 #include "plugin/plugins.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -350,8 +351,10 @@ MStatus applyRecord(MPlug& plug, const AttrRecord& rec, std::string& error) {
     return MStatus::kFailure;
 }
 
-MStatus applyScene(const SceneModel& model, std::string& error) {
+MStatus applyScene(const SceneModel& model, std::string& error, bool* replaced) {
     Scene& scene = Scene::get();
+    if (replaced)
+        *replaced = false;
     for (const auto& req : model.requires) {
         if (!PluginManager::get().isLoaded(req.first)) {
             error = "The scene requires the plug-in \"" + req.first +
@@ -373,6 +376,8 @@ MStatus applyScene(const SceneModel& model, std::string& error) {
     }
     UndoQueue::get().flush();
     scene.reset();
+    if (replaced)
+        *replaced = true;
     raiseEvent("SelectionChanged");
     std::map<std::string, std::string> names; // name in file -> name in scene
     for (const NodeRecord& n : model.nodes) {
@@ -610,8 +615,31 @@ std::string writeAscii(const SceneModel& model, const std::string& fileName) {
     return os.str();
 }
 
+namespace {
+
+// A file that starts with the "//Maya ASCII" header was written whole only when it ends with its "// End of" line.
+bool asciiComplete(const std::string& text, size_t& lines) {
+    lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (text.compare(0, 12, "//Maya ASCII") != 0)
+        return true;
+    size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos)
+        return false;
+    size_t begin = text.rfind('\n', end);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    return text.compare(begin, 9, "// End of") == 0;
+}
+
+} // namespace
+
 MStatus readAscii(const std::string& text, SceneModel& model, std::string& error) {
     model = SceneModel();
+    size_t lines = 0;
+    if (!asciiComplete(text, lines)) {
+        error =
+            "the file is truncated: it ends after line " + std::to_string(lines) + " without its \"// End of\" line";
+        return MStatus::kFailure;
+    }
     std::vector<mel::Statement> statements;
     try {
         statements = mel::parse(text);
@@ -898,6 +926,8 @@ std::string writeBinary(const SceneModel& model) {
         b.str(c.second);
         file.chunk("CONN", b);
     }
+    // The closing chunk: a file cut short at a chunk boundary lacks it.
+    file.chunk("DONE", Out());
     return file.buf;
 }
 
@@ -908,7 +938,12 @@ MStatus readBinary(const std::string& bytes, SceneModel& model, std::string& err
         return MStatus::kFailure;
     }
     size_t pos = 8;
+    bool closed = false;
     while (pos < bytes.size()) {
+        if (closed) {
+            error = "data after the closing chunk at byte " + std::to_string(pos);
+            return MStatus::kFailure;
+        }
         if (bytes.size() - pos < 8) {
             error = "truncated chunk header at byte " + std::to_string(pos);
             return MStatus::kFailure;
@@ -955,6 +990,8 @@ MStatus readBinary(const std::string& bytes, SceneModel& model, std::string& err
             std::pair<std::string, std::string> c;
             ok = in.str(c.first) && in.str(c.second);
             model.connections.push_back(c);
+        } else if (tag == "DONE") {
+            closed = true;
         } // unknown chunks are skipped
         if (!ok || !in.done()) {
             if (tag == "REQU" || tag == "NODE" || tag == "ATTR" || tag == "CONN") {
@@ -963,6 +1000,10 @@ MStatus readBinary(const std::string& bytes, SceneModel& model, std::string& err
             }
         }
         pos = begin + len;
+    }
+    if (!closed) {
+        error = "the file is truncated: it ends at byte " + std::to_string(bytes.size()) + " without its closing chunk";
+        return MStatus::kFailure;
     }
     return MStatus::kSuccess;
 }
@@ -989,7 +1030,9 @@ MStatus saveScene(const std::string& path, DataForm form, std::string& error) {
     return MStatus::kSuccess;
 }
 
-MStatus openScene(const std::string& path, std::string& error) {
+MStatus openScene(const std::string& path, std::string& error, bool* sceneCleared) {
+    if (sceneCleared)
+        *sceneCleared = false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "Cannot open \"" + path + "\"";
@@ -1005,7 +1048,20 @@ MStatus openScene(const std::string& path, std::string& error) {
         error = "\"" + path + "\": " + error;
         return st;
     }
-    return applyScene(model, error);
+    bool replaced = false;
+    st = applyScene(model, error, &replaced);
+    if (!st) {
+        error = "\"" + path + "\": " + error;
+        // A failure after the old scene was replaced leaves a partial scene: clear it rather than keep half a file.
+        if (replaced) {
+            Scene::get().reset();
+            raiseEvent("SelectionChanged");
+            error += "; the scene was not loaded and is now empty";
+            if (sceneCleared)
+                *sceneCleared = true;
+        }
+    }
+    return st;
 }
 
 } // namespace mh

@@ -50,8 +50,8 @@ enum class DataForm { Ascii, Binary };
 // writeASCII or writeBinary according to `form`.
 MStatus captureScene(DataForm form, SceneModel& model, std::string& error);
 // Checks that every required plug-in is loaded and every type known (nothing changes when not),
-// then replaces the scene with the model.
-MStatus applyScene(const SceneModel& model, std::string& error);
+// then replaces the scene with the model (`replaced` tells whether the old scene was already gone on failure).
+MStatus applyScene(const SceneModel& model, std::string& error, bool* replaced = nullptr);
 
 std::string writeAscii(const SceneModel& model, const std::string& fileName);
 MStatus readAscii(const std::string& text, SceneModel& model, std::string& error);
@@ -70,6 +70,7 @@ std::string relativeName(const PlugRef& ref, bool longNames = false);
 
 // file -save / -open
 MStatus saveScene(const std::string& path, DataForm form, std::string& error);
-MStatus openScene(const std::string& path, std::string& error);
+// A failure while the file's nodes were being made clears the scene (sceneCleared set) rather than keep part of it.
+MStatus openScene(const std::string& path, std::string& error, bool* sceneCleared = nullptr);
 
 } // namespace mh
