@@ -301,7 +301,8 @@ bool writeModeForInfluences(const std::vector<InfluenceInfo>& influences) {
 
 std::vector<uint32_t> matrixLogicalIndices(const SkinClusterPlugs& plugs) {
     MIntArray indices;
-    plugs.matrix.getExistingArrayAttributeIndices(indices);
+    MPlug matrix = plugs.matrix; // the query is a non-const member of MPlug
+    matrix.getExistingArrayAttributeIndices(indices);
     std::vector<uint32_t> out;
     out.reserve(indices.length());
     for (unsigned int i = 0; i < indices.length(); ++i)
@@ -323,7 +324,7 @@ void readSkinWeights(const MObject& skinCluster, Layer& layer) {
         w.ensureColumn(static_cast<int32_t>(plugs.matrix.elementByPhysicalIndex(p).logicalIndex()));
 
     std::set<uint32_t> invalidInfluences;
-    const MObject& weightsAttr = weightsAttribute(skinCluster);
+    MObject weightsAttr = weightsAttribute(skinCluster); // MPlug::child takes a non-const MObject&
     const unsigned int vertices = plugs.weightList.numElements();
     for (unsigned int p = 0; p < vertices; ++p) {
         MPlug vertexPlug = plugs.weightList.elementByPhysicalIndex(p);

@@ -26,12 +26,6 @@ MString SkinLayerData::name() const { return typeName; }
 
 namespace {
 
-MStatus failure(MStatus::MStatusCode code, const char* text) {
-    MStatus status(code);
-    status.setErrorString(text);
-    return status;
-}
-
 // Reads exactly `length` bytes; false when the stream ends first.
 bool readBytes(std::istream& in, unsigned int length, std::vector<char>& out) {
     out.resize(length);
@@ -59,7 +53,8 @@ MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement
         return status;
     const MStringArray chunks = args.asStringArray(lastElement, &status);
     if (!status) {
-        status.setErrorString("error reading input file");
+        // A status carries no text of its own in Maya: the reason is shown beside it.
+        MGlobal::displayWarning("error reading input file");
         return status;
     }
     std::vector<std::string> texts;
@@ -67,8 +62,10 @@ MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement
     for (unsigned int i = 0; i < chunks.length(); ++i)
         texts.emplace_back(chunks[i].asChar(), chunks[i].length());
     std::vector<char> bytes;
-    if (!layerdata::decodeAsciiChunks(texts, length, bytes))
-        return failure(MStatus::kInvalidParameter, "Error decoding binary data");
+    if (!layerdata::decodeAsciiChunks(texts, length, bytes)) {
+        MGlobal::displayWarning("Error decoding binary data");
+        return MStatus::kInvalidParameter;
+    }
     status = checkVersion(version);
     if (!status)
         return status;

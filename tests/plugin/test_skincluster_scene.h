@@ -70,7 +70,8 @@ inline SkinnedMesh makeSkinnedPlane(const std::string& name, int sx, int sy, con
 
     out.cluster = mh::toMObject(scene.createNode("skinCluster", name + "Skin"));
     MPlug input = plugOf(out.cluster, "input").elementByLogicalIndex(0);
-    connect(plugOf(out.orig, "outMesh"), input.child(attrOf(out.cluster, "inputGeometry")));
+    MObject inputGeometry = attrOf(out.cluster, "inputGeometry");
+    connect(plugOf(out.orig, "outMesh"), input.child(inputGeometry));
     connect(plugOf(out.cluster, "outputGeometry").elementByLogicalIndex(0), plugOf(out.shape, "inMesh"));
 
     MPlug matrix = plugOf(out.cluster, "matrix");
@@ -99,9 +100,10 @@ inline SkinnedMesh makeSkinnedPlane(const std::string& name, int sx, int sy, con
 }
 
 inline MPlug weightPlug(const SkinnedMesh& s, unsigned vertex, unsigned influence) {
+    MObject weights = attrOf(s.cluster, "weights");
     return plugOf(s.cluster, "weightList")
         .elementByLogicalIndex(vertex)
-        .child(attrOf(s.cluster, "weights"))
+        .child(weights)
         .elementByLogicalIndex(influence);
 }
 

@@ -22,13 +22,15 @@ using storagetest::StackSpec;
 
 namespace {
 
-std::vector<std::string> errorsShown() {
+std::vector<std::string> messagesShown(mh::DisplayedMessage::Kind kind) {
     std::vector<std::string> out;
     for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
-        if (m.kind == mh::DisplayedMessage::Error)
+        if (m.kind == kind)
             out.push_back(m.text);
     return out;
 }
+
+std::vector<std::string> errorsShown() { return messagesShown(mh::DisplayedMessage::Error); }
 
 class StorageDataValue : public ::testing::Test {
 protected:
@@ -193,7 +195,7 @@ TEST_F(StorageDataValue, BrokenTextArgumentsFailQuietly) {
     const MStatus status = wrongLength.readASCII(
         parseText("14 " + std::to_string(payload.size() + 1) + body.substr(body.find(' '))), index);
     EXPECT_EQ(status, MStatus::kInvalidParameter);
-    EXPECT_EQ(std::string(status.errorString().asChar()), "Error decoding binary data");
+    EXPECT_EQ(messagesShown(mh::DisplayedMessage::Warning), std::vector<std::string>{"Error decoding binary data"});
     EXPECT_FALSE(wrongLength.isPending());
 
     // No string array where the chunks should be.
@@ -205,8 +207,10 @@ TEST_F(StorageDataValue, BrokenTextArgumentsFailQuietly) {
     index = 0;
     const MStatus arrayStatus = noArray.readASCII(args, index);
     EXPECT_FALSE(arrayStatus);
-    EXPECT_EQ(std::string(arrayStatus.errorString().asChar()), "error reading input file");
+    EXPECT_EQ(messagesShown(mh::DisplayedMessage::Warning),
+              (std::vector<std::string>{"Error decoding binary data", "error reading input file"}));
     EXPECT_FALSE(noArray.isPending());
+    // The reasons are warnings only; no error is shown.
     EXPECT_TRUE(errorsShown().empty());
 }
 

@@ -40,12 +40,16 @@ public:
     MStatus addArg(int arg);
     MStatus addArg(double arg);
     MStatus addArg(const MString& arg);
+#ifdef MAYAHOST_INTERNAL
     MStatus addArg(const char* arg) { return addArg(MString(arg)); }
+#endif
     MStatus addArg(const MStringArray& arg);
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     const mh::ArgListData& data() const { return *d_; }
     mh::ArgListData& data() { return *d_; }
+#endif
 
 private:
     std::unique_ptr<mh::ArgListData> d_;

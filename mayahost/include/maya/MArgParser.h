@@ -54,8 +54,10 @@ public:
     // Object names as given (or the active selection's names when the syntax uses it as default).
     MStatus getObjects(MStringArray& result) const;
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     const mh::ParsedArgs* parsed() const { return p_.get(); }
+#endif
 
 protected:
     std::unique_ptr<mh::ParsedArgs> p_;

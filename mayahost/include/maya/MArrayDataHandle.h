@@ -27,9 +27,11 @@ public:
     MStatus jumpToArrayElement(unsigned int position); // physical index
     MStatus setAllClean();
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     MArrayDataHandle(const std::shared_ptr<mh::Node>& node, mh::Value* slot,
                      const std::shared_ptr<mh::Attribute>& attr);
+#endif
 
 private:
     void refresh();

@@ -45,8 +45,13 @@ public:
     virtual MStatus doIt();
     virtual MStatus undoIt();
 
+#ifdef MAYAHOST_INTERNAL
 protected:
+    // Host side: adds an edit for doIt (MDagModifier's own edits come through here).
     void queue(const std::shared_ptr<mh::ModifierOp>& op);
+#endif
+
+private:
     std::vector<std::shared_ptr<mh::ModifierOp>> ops_;
     size_t done_ = 0;
 };

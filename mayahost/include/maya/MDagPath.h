@@ -62,9 +62,11 @@ public:
     bool operator==(const MDagPath& other) const;
     bool operator!=(const MDagPath& other) const { return !(*this == other); }
 
+#ifdef MAYAHOST_INTERNAL
     // Host side: the nodes from the top-level DAG node down.
     const std::vector<std::shared_ptr<mh::Node>>& nodes() const { return nodes_; }
     std::vector<std::shared_ptr<mh::Node>>& nodes() { return nodes_; }
+#endif
 
 private:
     std::vector<std::shared_ptr<mh::Node>> nodes_;

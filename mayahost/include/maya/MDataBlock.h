@@ -25,9 +25,11 @@ public:
     MStatus setClean(const MPlug& plug);
     MStatus setClean(const MObject& attribute);
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     explicit MDataBlock(const std::shared_ptr<mh::Node>& node) : node_(node) {}
     const std::shared_ptr<mh::Node>& node() const { return node_; }
+#endif
 
 private:
     std::shared_ptr<mh::Node> node_;

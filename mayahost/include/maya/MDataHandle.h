@@ -79,12 +79,14 @@ public:
     void setClean();
     MDataHandle child(const MObject& attribute);
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     MDataHandle(const std::shared_ptr<mh::Node>& node, mh::Value* slot, const std::shared_ptr<mh::Attribute>& attr,
                 const std::shared_ptr<mh::Value>& owned = nullptr, int elementIndex = -1);
     mh::Value* slot() const { return slot_; }
     const std::shared_ptr<mh::Attribute>& attr() const { return attr_; }
     bool isValid() const { return slot_ != nullptr; }
+#endif
 
 private:
     std::shared_ptr<mh::Node> node_;

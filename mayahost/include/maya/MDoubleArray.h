@@ -11,14 +11,14 @@ public:
     MDoubleArray(const MDoubleArray& other) = default;
     MDoubleArray(MDoubleArray&& other) noexcept = default;
     MDoubleArray(const double src[], unsigned int count) : v_(src, src + count) {}
-    MDoubleArray(unsigned int initialSize, const double& initialValue = double()) : v_(initialSize, initialValue) {}
+    MDoubleArray(unsigned int initialSize, double initialValue = 0) : v_(initialSize, initialValue) {}
     ~MDoubleArray() = default;
     MDoubleArray& operator=(const MDoubleArray& other) = default;
     MDoubleArray& operator=(MDoubleArray&& other) noexcept = default;
 
     double& operator[](unsigned int index) { return v_[index]; }
-    const double& operator[](unsigned int index) const { return v_[index]; }
-    MStatus set(const double& element, unsigned int index) {
+    double operator[](unsigned int index) const { return v_[index]; }
+    MStatus set(double element, unsigned int index) {
         if (index >= v_.size())
             return MStatus::kFailure;
         v_[index] = element;
@@ -35,13 +35,13 @@ public:
         v_.erase(v_.begin() + index);
         return MStatus::kSuccess;
     }
-    MStatus insert(const double& element, unsigned int index) {
+    MStatus insert(double element, unsigned int index) {
         if (index > v_.size())
             return MStatus::kFailure;
         v_.insert(v_.begin() + index, element);
         return MStatus::kSuccess;
     }
-    MStatus append(const double& element) {
+    MStatus append(double element) {
         v_.push_back(element);
         return MStatus::kSuccess;
     }

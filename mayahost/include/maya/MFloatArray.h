@@ -11,14 +11,14 @@ public:
     MFloatArray(const MFloatArray& other) = default;
     MFloatArray(MFloatArray&& other) noexcept = default;
     MFloatArray(const float src[], unsigned int count) : v_(src, src + count) {}
-    MFloatArray(unsigned int initialSize, const float& initialValue = float()) : v_(initialSize, initialValue) {}
+    MFloatArray(unsigned int initialSize, float initialValue = 0) : v_(initialSize, initialValue) {}
     ~MFloatArray() = default;
     MFloatArray& operator=(const MFloatArray& other) = default;
     MFloatArray& operator=(MFloatArray&& other) noexcept = default;
 
     float& operator[](unsigned int index) { return v_[index]; }
-    const float& operator[](unsigned int index) const { return v_[index]; }
-    MStatus set(const float& element, unsigned int index) {
+    float operator[](unsigned int index) const { return v_[index]; }
+    MStatus set(float element, unsigned int index) {
         if (index >= v_.size())
             return MStatus::kFailure;
         v_[index] = element;
@@ -35,13 +35,13 @@ public:
         v_.erase(v_.begin() + index);
         return MStatus::kSuccess;
     }
-    MStatus insert(const float& element, unsigned int index) {
+    MStatus insert(float element, unsigned int index) {
         if (index > v_.size())
             return MStatus::kFailure;
         v_.insert(v_.begin() + index, element);
         return MStatus::kSuccess;
     }
-    MStatus append(const float& element) {
+    MStatus append(float element) {
         v_.push_back(element);
         return MStatus::kSuccess;
     }

@@ -18,8 +18,10 @@ public:
 protected:
     MFnBase(const MFnBase&) = default;
     MFnBase& operator=(const MFnBase&) = default;
-    // True when the object suits this set (object.hasFn(type())).
+#ifdef MAYAHOST_INTERNAL
+    // Host side: true when the object suits this set (object.hasFn(type())).
     bool accepts(const MObject& object) const;
+#endif
     MObject obj_;
 };
 

@@ -13,7 +13,7 @@ public:
     MObject create(MFn::Type compType, MStatus* ReturnStatus = nullptr);
     MStatus addElement(int element);
     MStatus addElements(MIntArray& elements);
-    int element(int index, MStatus* ReturnStatus = nullptr);
+    int element(int index, MStatus* ReturnStatus = nullptr) const;
     MStatus getElements(MIntArray& elements) const;
     MStatus setCompleteData(int numElements);
     MStatus getCompleteData(int& numElements) const;

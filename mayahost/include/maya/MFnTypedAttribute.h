@@ -12,9 +12,9 @@ public:
     MFn::Type type() const override { return MFn::kTypedAttribute; }
 
     MObject create(const MString& fullName, const MString& briefName, const MTypeId& id,
-                   const MObject& defaultData = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
+                   MObject defaultData = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
     MObject create(const MString& fullName, const MString& briefName, MFnData::Type type,
-                   const MObject& defaultData = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
+                   MObject defaultData = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
     MFnData::Type attrType(MStatus* ReturnStatus = nullptr) const;
     MStatus getDefault(MObject& defaultData);
     MStatus setDefault(const MObject& defaultData);

@@ -11,14 +11,14 @@ public:
     MIntArray(const MIntArray& other) = default;
     MIntArray(MIntArray&& other) noexcept = default;
     MIntArray(const int src[], unsigned int count) : v_(src, src + count) {}
-    MIntArray(unsigned int initialSize, const int& initialValue = int()) : v_(initialSize, initialValue) {}
+    MIntArray(unsigned int initialSize, int initialValue = 0) : v_(initialSize, initialValue) {}
     ~MIntArray() = default;
     MIntArray& operator=(const MIntArray& other) = default;
     MIntArray& operator=(MIntArray&& other) noexcept = default;
 
     int& operator[](unsigned int index) { return v_[index]; }
-    const int& operator[](unsigned int index) const { return v_[index]; }
-    MStatus set(const int& element, unsigned int index) {
+    int operator[](unsigned int index) const { return v_[index]; }
+    MStatus set(int element, unsigned int index) {
         if (index >= v_.size())
             return MStatus::kFailure;
         v_[index] = element;
@@ -35,13 +35,13 @@ public:
         v_.erase(v_.begin() + index);
         return MStatus::kSuccess;
     }
-    MStatus insert(const int& element, unsigned int index) {
+    MStatus insert(int element, unsigned int index) {
         if (index > v_.size())
             return MStatus::kFailure;
         v_.insert(v_.begin() + index, element);
         return MStatus::kSuccess;
     }
-    MStatus append(const int& element) {
+    MStatus append(int element) {
         v_.push_back(element);
         return MStatus::kSuccess;
     }

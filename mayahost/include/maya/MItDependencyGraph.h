@@ -23,8 +23,8 @@ public:
     MStatus resetTo(MPlug& rootPlug, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
                     Traversal traversal = kDepthFirst, Level level = kNodeLevel);
     MStatus reset();
-    MStatus disablePruningOnFilter();
-    MStatus enablePruningOnFilter();
+    void disablePruningOnFilter();
+    void enablePruningOnFilter();
     bool isDone(MStatus* ReturnStatus = nullptr) const;
     MStatus next();
     MObject currentItem(MStatus* ReturnStatus = nullptr) const;

@@ -33,6 +33,7 @@ public:
     int faceIndex() const { return face_; }
     int triangleIndex() const { return triangle_; }
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     void set(const MFloatPoint& p, const MFloatVector& n, int face, int triangle, float u, float v) {
         point_ = p;
@@ -42,6 +43,7 @@ public:
         u_ = u;
         v_ = v;
     }
+#endif
 
 private:
     MFloatPoint point_;

@@ -30,9 +30,11 @@ public:
     // Not const, as in Maya, so that it can be the default of MObject& out-parameters (never written to).
     static MObject kNullObj;
 
+#ifdef MAYAHOST_INTERNAL
     // Host side: wraps an internal object.
     explicit MObject(std::shared_ptr<mh::Object> object) : obj_(std::move(object)) {}
     const std::shared_ptr<mh::Object>& mhObject() const { return obj_; }
+#endif
 
 private:
     std::shared_ptr<mh::Object> obj_;

@@ -58,7 +58,7 @@ public:
     MPlug elementByLogicalIndex(unsigned int logicalIndex, MStatus* ReturnStatus = nullptr) const;
     MPlug elementByPhysicalIndex(unsigned int physicalIndex, MStatus* ReturnStatus = nullptr) const;
     MPlug operator[](unsigned int physicalIndex) const { return elementByPhysicalIndex(physicalIndex); }
-    unsigned int getExistingArrayAttributeIndices(MIntArray& indices, MStatus* ReturnStatus = nullptr) const;
+    unsigned int getExistingArrayAttributeIndices(MIntArray& indices, MStatus* ReturnStatus = nullptr);
     unsigned int logicalIndex(MStatus* ReturnStatus = nullptr) const;
     MPlug array(MStatus* ReturnStatus = nullptr) const;
     // Sets the logical index of the ancestor array plug with this attribute (null: this plug's own).
@@ -66,7 +66,7 @@ public:
 
     // Compounds.
     unsigned int numChildren(MStatus* ReturnStatus = nullptr) const;
-    MPlug child(const MObject& attribute, MStatus* ReturnStatus = nullptr) const;
+    MPlug child(MObject& attr, MStatus* ReturnStatus = nullptr) const;
     MPlug child(unsigned int index, MStatus* ReturnStatus = nullptr) const;
     MPlug parent(MStatus* ReturnStatus = nullptr) const;
 
@@ -118,10 +118,12 @@ public:
     bool operator==(const MObject& attribute) const;
     bool operator!=(const MObject& attribute) const { return !(*this == attribute); }
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     explicit MPlug(const mh::PlugRef& ref);
     const mh::PlugRef& ref() const { return *ref_; }
     mh::PlugRef& ref() { return *ref_; }
+#endif
 
 private:
     std::unique_ptr<mh::PlugRef> ref_;

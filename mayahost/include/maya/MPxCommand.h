@@ -67,7 +67,9 @@ protected:
     void setUndoable(bool state);
 
 private:
+#ifdef MAYAHOST_INTERNAL
     friend struct MPxCommandAccess;
+#endif
     MSyntax syntax_;
     MString commandString_;
     bool historyOn_ = true;

@@ -46,8 +46,10 @@ public:
     // others are deleted when the context makes its next tool command or goes away.
     MPxToolCommand* newToolCommand();
 
+#ifdef MAYAHOST_INTERNAL
     // Host side: the context command entry that made this context.
     void setHostEntry(const mh::ContextCommandEntry* entry) { entry_ = entry; }
+#endif
 
 private:
     const mh::ContextCommandEntry* entry_ = nullptr;

@@ -29,7 +29,9 @@ public:
     static void setResult(const MString& val) { MPxCommand::setResult(val); }
 
 private:
+#ifdef MAYAHOST_INTERNAL
     friend struct MPxCommandAccess;
+#endif
     MSyntax syntax_;
     MArgParser* parser_ = nullptr;
 };

@@ -70,8 +70,10 @@ public:
     static MStatus attributeAffects(const MObject& whenChanges, const MObject& isAffected);
     static MStatus inheritAttributesFrom(const MString& parentClassName);
 
+#ifdef MAYAHOST_INTERNAL
     // Host side: the node this instance belongs to.
     void mhAttach(const std::shared_ptr<mh::Node>& node) { node_ = node; }
+#endif
 
 private:
     std::weak_ptr<mh::Node> node_;

@@ -22,10 +22,12 @@ public:
     // The reflection that maps the selection onto its symmetric side (identity when symmetry is off).
     MStatus getSymmetryMatrix(MMatrix& sm, MSpace::Space& space) const;
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     MSelectionList& selectionRef() { return selection_; }
     MSelectionList& symmetryRef() { return symmetry_; }
     void setSymmetryMatrix(const MMatrix& m) { symmetryMatrix_ = m; }
+#endif
 
 private:
     MSelectionList selection_;

@@ -44,6 +44,9 @@ public:
     MStatus getSelectionStrings(MStringArray& array) const;
     MStatus getSelectionStrings(unsigned int index, MStringArray& array) const;
 
+#ifndef MAYAHOST_INTERNAL
+private:
+#endif
     // Host side: one entry of the list.
     struct Item {
         MObject node;      // dependency node (for DAG items, the node at the end of the path)
@@ -52,7 +55,9 @@ public:
         MPlug plug;        // for plug items
         bool isPlug = false;
     };
+#ifdef MAYAHOST_INTERNAL
     const std::vector<Item>& items() const { return items_; }
+#endif
 
 private:
     std::vector<Item> items_;

@@ -39,8 +39,10 @@ public:
     void perror(const char* text = nullptr) const;
     void perror(const MString& text) const;
 
+#ifdef MAYAHOST_INTERNAL
     // Maya sets a descriptive text on some failures; kept with the status.
     void setErrorString(const MString& text) { errorText_ = text; }
+#endif
 
     friend std::ostream& operator<<(std::ostream& os, const MStatus& s);
 

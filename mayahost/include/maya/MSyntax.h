@@ -47,14 +47,16 @@ public:
     MStatus setMaxObjects(unsigned int maximumObjectCount);
     unsigned int minObjects() const;
     unsigned int maxObjects() const;
-    void useSelectionAsDefault(bool useSelectionAsDefault);
+    void useSelectionAsDefault(bool useSelectionAsDefault = true);
 
     void enableQuery(bool supportsQuery = true);
     void enableEdit(bool supportsEdit = true);
     void clear();
 
+#ifdef MAYAHOST_INTERNAL
     // Host side.
     const mh::SyntaxData& data() const { return *d_; }
+#endif
 
 private:
     std::shared_ptr<mh::SyntaxData> d_;

@@ -11,14 +11,14 @@ public:
     MUintArray(const MUintArray& other) = default;
     MUintArray(MUintArray&& other) noexcept = default;
     MUintArray(const unsigned int src[], unsigned int count) : v_(src, src + count) {}
-    MUintArray(unsigned int initialSize, const unsigned int& initialValue = 0u) : v_(initialSize, initialValue) {}
+    MUintArray(unsigned int initialSize, unsigned int initialValue = 0) : v_(initialSize, initialValue) {}
     ~MUintArray() = default;
     MUintArray& operator=(const MUintArray& other) = default;
     MUintArray& operator=(MUintArray&& other) noexcept = default;
 
     unsigned int& operator[](unsigned int index) { return v_[index]; }
-    const unsigned int& operator[](unsigned int index) const { return v_[index]; }
-    MStatus set(const unsigned int& element, unsigned int index) {
+    unsigned int operator[](unsigned int index) const { return v_[index]; }
+    MStatus set(unsigned int element, unsigned int index) {
         if (index >= v_.size())
             return MStatus::kFailure;
         v_[index] = element;
@@ -35,13 +35,13 @@ public:
         v_.erase(v_.begin() + index);
         return MStatus::kSuccess;
     }
-    MStatus insert(const unsigned int& element, unsigned int index) {
+    MStatus insert(unsigned int element, unsigned int index) {
         if (index > v_.size())
             return MStatus::kFailure;
         v_.insert(v_.begin() + index, element);
         return MStatus::kSuccess;
     }
-    MStatus append(const unsigned int& element) {
+    MStatus append(unsigned int element) {
         v_.push_back(element);
         return MStatus::kSuccess;
     }

@@ -447,7 +447,7 @@ MFnTypedAttribute::MFnTypedAttribute(const MObject& object, MStatus* rs) {
         *rs = s;
 }
 MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefName, const MTypeId& id,
-                                  const MObject& defaultData, MStatus* rs) {
+                                  MObject defaultData, MStatus* rs) {
     MObject o = makeAttr(fullName, briefName, AttrKind::Typed, rs);
     if (Attribute* a = attrOf(o)) {
         a->dataType = MFnData::kPlugin;
@@ -459,7 +459,7 @@ MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefN
     return o;
 }
 MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefName, MFnData::Type type,
-                                  const MObject& defaultData, MStatus* rs) {
+                                  MObject defaultData, MStatus* rs) {
     MObject o = makeAttr(fullName, briefName, AttrKind::Typed, rs);
     if (Attribute* a = attrOf(o)) {
         a->dataType = type;

@@ -58,16 +58,14 @@ MStatus MItDependencyGraph::reset() {
     return MStatus::kSuccess;
 }
 
-MStatus MItDependencyGraph::disablePruningOnFilter() {
+void MItDependencyGraph::disablePruningOnFilter() {
     prune_ = false;
     build();
-    return MStatus::kSuccess;
 }
 
-MStatus MItDependencyGraph::enablePruningOnFilter() {
+void MItDependencyGraph::enablePruningOnFilter() {
     prune_ = true;
     build();
-    return MStatus::kSuccess;
 }
 
 namespace {

@@ -363,7 +363,7 @@ MPlug MPlug::elementByPhysicalIndex(unsigned int physicalIndex, MStatus* rs) con
     return p;
 }
 
-unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* rs) const {
+unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* rs) {
     indices.clear();
     if (!valid(*ref_) || !ref_->isArrayPlug()) {
         ok(rs, false, MStatus::kInvalidParameter);
@@ -420,7 +420,7 @@ unsigned int MPlug::numChildren(MStatus* rs) const {
     return good ? static_cast<unsigned int>(ref_->attr->children.size()) : 0;
 }
 
-MPlug MPlug::child(const MObject& attribute, MStatus* rs) const {
+MPlug MPlug::child(MObject& attribute, MStatus* rs) const {
     mh::Attribute* a = mh::attributeOf(attribute);
     if (!ref_->attr || !a || a->parent != ref_->attr.get()) {
         ok(rs, false, MStatus::kInvalidParameter);

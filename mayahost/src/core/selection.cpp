@@ -265,7 +265,7 @@ MStatus MFnSingleIndexedComponent::addElements(MIntArray& elements) {
         addElement(elements[i]);
     return MStatus::kSuccess;
 }
-int MFnSingleIndexedComponent::element(int index, MStatus* rs) {
+int MFnSingleIndexedComponent::element(int index, MStatus* rs) const {
     auto c = compOf(obj_);
     int n = c ? (c->complete ? c->completeCount : static_cast<int>(c->elements.size())) : 0;
     if (!c || index < 0 || index >= n) {

@@ -105,8 +105,8 @@ MObject MFnMesh::createImpl(int numVertices, int numPolygons, std::vector<float>
         if (u->length() != v->length())
             return fail(MStatus::kInvalidParameter);
         // Maya keeps the uv values; they are assigned to face-vertices later with assignUVs.
-        geom.us.assign(&(*u)[0], &(*u)[0] + u->length());
-        geom.vs.assign(&(*v)[0], &(*v)[0] + v->length());
+        geom.us.assign(u->begin(), u->end());
+        geom.vs.assign(v->begin(), v->end());
     }
     if (!parentOrOwner.isNull() && parentOrOwner.apiType() == MFn::kMeshData) {
         auto data = std::dynamic_pointer_cast<mh::MeshDataValue>(parentOrOwner.mhObject());
@@ -473,8 +473,8 @@ MStatus MFnMesh::setUVs(const MFloatArray& uArray, const MFloatArray& vArray, co
     mh::MeshGeometry* g = mh::mutableMeshGeometryOf(obj_);
     if (!g)
         return MStatus::kFailure;
-    g->us.assign(uArray.length() ? &uArray[0] : nullptr, uArray.length() ? &uArray[0] + uArray.length() : nullptr);
-    g->vs.assign(vArray.length() ? &vArray[0] : nullptr, vArray.length() ? &vArray[0] + vArray.length() : nullptr);
+    g->us.assign(uArray.begin(), uArray.end());
+    g->vs.assign(vArray.begin(), vArray.end());
     // Assigned ids that now point past the end are dropped.
     for (int& id : g->uvIds)
         if (id >= static_cast<int>(g->us.size()))

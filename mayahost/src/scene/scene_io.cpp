@@ -92,7 +92,7 @@ private:
             return MStatus::kSuccess;
         if (plug.isArray() && !ref.isElementPlug()) {
             MIntArray idx;
-            plug.getExistingArrayAttributeIndices(idx);
+            MPlug(plug).getExistingArrayAttributeIndices(idx);
             for (unsigned i = 0; i < idx.length(); ++i) {
                 MStatus st = walk(plug.elementByLogicalIndex(static_cast<unsigned>(idx[i])), true, rec, error);
                 if (!st)
