@@ -4,6 +4,7 @@
 #include "engine/update_lock.h"
 #include "engine/weight_ops.h"
 #include "host/skin_cluster_access.h"
+#include "host/status.h"
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnSkinCluster.h>
@@ -23,11 +24,6 @@ using velane::UpdateLock;
 
 namespace {
 
-void throwOnFailure(const MStatus& status, const char* message) {
-    if (!status)
-        throw StatusException(static_cast<int>(status.statusCode()), message);
-}
-
 // Mirroring a whole layer is not built yet: this does nothing, so a
 // MirrorLayer record currently leaves the layer unchanged (its undo and redo
 // replay an empty snapshot). It is the place where the mirror step over all
@@ -43,9 +39,9 @@ void checkSkinClusterInfluence(const velane::HostHandle& handle, int32_t influen
     MObject cluster = velane::handleObject(handle);
     MStatus status;
     MFnSkinCluster skinFn(cluster, &status);
-    throwOnFailure(status, "Failed to initialize skincluster data while checking logical influence index");
+    velane::throwIfFailed(status, "Failed to initialize skincluster data while checking logical influence index");
     MPlug matrix = skinFn.findPlug("matrix", true, &status);
-    throwOnFailure(status, "gettting cluster input matrix");
+    velane::throwIfFailed(status, "gettting cluster input matrix");
     MIntArray indices;
     matrix.getExistingArrayAttributeIndices(indices);
     for (unsigned int i = 0; i < indices.length(); ++i)
@@ -67,6 +63,12 @@ Layer* LayerRef::get(const SkinLayerManager* manager) const {
 SkinLayerChange::~SkinLayerChange() = default;
 
 void SkinLayerChange::doIt() { redoIt(); }
+
+void SkinLayerChange::restoreAndMarkDirty(Layer& layer, std::initializer_list<LayerBackup*> backups) const {
+    for (LayerBackup* backup : backups)
+        backup->restore();
+    manager->markDirty(&layer, velane::kChangeAll);
+}
 
 void SkinLayerChange::setResult(const std::string& text) const {
     if (command)
@@ -174,62 +176,22 @@ void RemoveLayer::undoIt() {
 
 // ---------------------------------------------------------------- properties
 
-ChangeLayerName::ChangeLayerName(Layer* l, std::string name) : layer(l), newName(std::move(name)) {}
-
-void ChangeLayerName::doIt() {
-    previousName = layer.layer->name;
-    redoIt();
-    setLayerJsonResult(*layer.layer);
+void LayerEnabledProperty::set(SkinLayerManager& manager, Layer& layer, bool value) {
+    UpdateLock lock(manager);
+    layer.setEnabled(value);
 }
 
-void ChangeLayerName::undoIt() {
-    if (Layer* l = live(layer))
-        l->setName(previousName);
+void LayerMirrorEffectsProperty::set(SkinLayerManager&, Layer& layer, const MirrorEffectConfig& value) {
+    layer.effects.config = value;
+    layer.effects.callRecompute();
 }
 
-void ChangeLayerName::redoIt() {
-    if (Layer* l = live(layer))
-        l->setName(newName);
+void InfluenceLimitProperty::set(SkinLayerManager& manager, SkinLayerManager&, int32_t value) {
+    manager.setInfluenceLimitPerVertex(static_cast<uint32_t>(value));
 }
 
-ChangeOpacity::ChangeOpacity(Layer* l, float v) : layer(l), value(v) {}
-
-void ChangeOpacity::doIt() {
-    previous = layer.layer->opacity;
-    redoIt();
-    setLayerJsonResult(*layer.layer);
-}
-
-void ChangeOpacity::undoIt() {
-    if (Layer* l = live(layer))
-        l->setOpacity(previous);
-}
-
-void ChangeOpacity::redoIt() {
-    if (Layer* l = live(layer))
-        l->setOpacity(value);
-}
-
-ChangeEnabled::ChangeEnabled(Layer* l, bool v) : layer(l), value(v) {}
-
-void ChangeEnabled::doIt() {
-    previous = layer.layer->enabled;
-    redoIt();
-    setLayerJsonResult(*layer.layer);
-}
-
-void ChangeEnabled::undoIt() {
-    if (Layer* l = live(layer)) {
-        UpdateLock lock(*manager);
-        l->setEnabled(previous);
-    }
-}
-
-void ChangeEnabled::redoIt() {
-    if (Layer* l = live(layer)) {
-        UpdateLock lock(*manager);
-        l->setEnabled(value);
-    }
+void PruneFilterProperty::set(SkinLayerManager& manager, SkinLayerManager&, float value) {
+    manager.setPruneFilterThreshold(value);
 }
 
 ChangeCurrentLayer::ChangeCurrentLayer(Layer* l) : layer(l) {}
@@ -242,24 +204,6 @@ void ChangeCurrentLayer::doIt() {
 void ChangeCurrentLayer::undoIt() { manager->setCurrentLayer(live(previous)); }
 
 void ChangeCurrentLayer::redoIt() { manager->setCurrentLayer(live(layer)); }
-
-ChangeCurrentInfluence::ChangeCurrentInfluence(Layer* l, int32_t code) : layer(l), target(code) {}
-
-void ChangeCurrentInfluence::doIt() {
-    previous = layer.layer->paintTarget;
-    redoIt();
-    setLayerJsonResult(*layer.layer);
-}
-
-void ChangeCurrentInfluence::undoIt() {
-    if (Layer* l = live(layer))
-        l->setPaintTarget(previous);
-}
-
-void ChangeCurrentInfluence::redoIt() {
-    if (Layer* l = live(layer))
-        l->setPaintTarget(target);
-}
 
 // ---------------------------------------------------------------- tree moves
 
@@ -342,38 +286,40 @@ void ChangeLayerIndex::redoIt() {
     l->setParent(l->parent, newIndex);
 }
 
-// ---------------------------------------------------------------- AttachData
+// ---------------------------------------------------------------- AttachLayerData
 
-AttachData::AttachData(const MObject& cluster) : skinCluster(cluster) {}
+AttachLayerData::AttachLayerData(const MObject& cluster) : skinCluster(cluster) {}
 
-void AttachData::redoIt() {
+void AttachLayerData::redoIt() {
     if (!recorded_) {
         // Recorded once; a redo after an undo replays the same operations,
         // so the skinCluster never gets a second data node.
         MStatus status;
         MFnDependencyNode clusterFn(skinCluster, &status);
-        throwOnFailure(status, "attach layer data: not a dependency node");
+        velane::throwIfFailed(status, "attach layer data: not a dependency node");
         dataNode_ = modifier.createNode(MTypeId(kLayerDataNodeTypeId), &status);
-        throwOnFailure(status, "attach layer data: could not create the layer data node");
-        MString nodeName("VelaneData_");
+        velane::throwIfFailed(status, "attach layer data: could not create the layer data node");
+        MString nodeName(velane::kLayerDataNodeNamePrefix);
         nodeName += clusterFn.name();
-        throwOnFailure(modifier.renameNode(dataNode_, nodeName), "attach layer data: could not name the node");
+        velane::throwIfFailed(modifier.renameNode(dataNode_, nodeName), "attach layer data: could not name the node");
         MFnDependencyNode nodeFn(dataNode_, &status);
-        throwOnFailure(status, "attach layer data: could not open the layer data node");
+        velane::throwIfFailed(status, "attach layer data: could not open the layer data node");
         MPlug source = clusterFn.findPlug("message", true, &status);
-        throwOnFailure(status, "attach layer data: skinCluster has no message plug");
+        velane::throwIfFailed(status, "attach layer data: skinCluster has no message plug");
         MPlug destination = nodeFn.findPlug("skinCluster", true, &status);
-        throwOnFailure(status, "attach layer data: layer data node has no skinCluster plug");
-        throwOnFailure(modifier.connect(source, destination), "attach layer data: could not connect the skinCluster");
+        velane::throwIfFailed(status, "attach layer data: layer data node has no skinCluster plug");
+        velane::throwIfFailed(modifier.connect(source, destination),
+                              "attach layer data: could not connect the skinCluster");
         MPlug normalize = clusterFn.findPlug("normalizeWeights", true, &status);
-        throwOnFailure(status, "attach layer data: skinCluster has no normalizeWeights plug");
-        throwOnFailure(modifier.newPlugValueInt(normalize, 0), "attach layer data: could not set normalizeWeights");
+        velane::throwIfFailed(status, "attach layer data: skinCluster has no normalizeWeights plug");
+        velane::throwIfFailed(modifier.newPlugValueInt(normalize, 0),
+                              "attach layer data: could not set normalizeWeights");
         recorded_ = true;
     }
-    throwOnFailure(modifier.doIt(), "attach layer data: could not change the scene");
+    velane::throwIfFailed(modifier.doIt(), "attach layer data: could not change the scene");
 }
 
-void AttachData::undoIt() {
+void AttachLayerData::undoIt() {
     if (recorded_)
         modifier.undoIt();
 }
@@ -412,8 +358,7 @@ void SetLayerWeights::undoIt() {
     Layer* l = live(layer);
     if (!l)
         return;
-    backup.restore();
-    manager->markDirty(l, velane::kChangeAll);
+    restoreAndMarkDirty(*l, {&backup});
     manager->flush();
 }
 
@@ -434,12 +379,8 @@ void CreateLayerWeightsSnapshot::undoIt() {
         velane::backupArray(dqAfter, *l, l->dq);
         afterCaptured = true;
     }
-    if (beforeCaptured) {
-        weightsBefore.restore();
-        maskBefore.restore();
-        dqBefore.restore();
-        manager->markDirty(l, velane::kChangeAll);
-    }
+    if (beforeCaptured)
+        restoreAndMarkDirty(*l, {&weightsBefore, &maskBefore, &dqBefore});
 }
 
 void CreateLayerWeightsSnapshot::redoIt() {
@@ -452,49 +393,34 @@ void CreateLayerWeightsSnapshot::redoIt() {
         velane::backupArray(dqBefore, *l, l->dq);
         beforeCaptured = true;
     }
-    if (afterCaptured) {
-        weightsAfter.restore();
-        maskAfter.restore();
-        dqAfter.restore();
-        manager->markDirty(l, velane::kChangeAll);
-    }
+    if (afterCaptured)
+        restoreAndMarkDirty(*l, {&weightsAfter, &maskAfter, &dqAfter});
 }
 
-TransparencyToMask::TransparencyToMask(Layer* l) : layer(l) {}
-
-void TransparencyToMask::undoIt() {
-    Layer* l = live(layer);
-    if (!l)
-        return;
-    maskBackup.restore();
-    weightsBackup.restore();
-    manager->markDirty(l, velane::kChangeAll);
-}
-
-void TransparencyToMask::redoIt() {
+void WeightsAndMaskChange::undoIt() {
     if (Layer* l = live(layer))
-        velane::transparencyToMask(*l, weightsBackup, maskBackup);
+        restoreAndMarkDirty(*l, {&weightsBackup, &maskBackup});
 }
 
-MaskToTransparency::MaskToTransparency(Layer* l) : layer(l) {}
-
-void MaskToTransparency::undoIt() {
-    Layer* l = live(layer);
-    if (!l)
-        return;
-    weightsBackup.restore();
-    maskBackup.restore();
-    manager->markDirty(l, velane::kChangeAll);
-}
-
-void MaskToTransparency::redoIt() {
+void WeightsAndMaskChange::redoIt() {
     if (Layer* l = live(layer))
-        velane::maskToTransparency(*l, weightsBackup, maskBackup);
+        apply(*l);
 }
 
-MergeLayerChange::MergeLayerChange(Layer* l) : layer(l) {}
+void TransparencyToMask::apply(Layer& l) { velane::transparencyToMask(l, weightsBackup, maskBackup); }
 
-void MergeLayerChange::undoIt() {
+void MaskToTransparency::apply(Layer& l) { velane::maskToTransparency(l, weightsBackup, maskBackup); }
+
+PruneLayerWeights::PruneLayerWeights(Layer* l, float t, bool weights, bool mask)
+    : WeightsAndMaskChange(l), threshold(t), pruneWeights(weights), pruneMask(mask) {}
+
+void PruneLayerWeights::apply(Layer& l) {
+    velane::pruneLayer(l, threshold, pruneWeights, pruneMask, weightsBackup, maskBackup);
+}
+
+MergeLayerDown::MergeLayerDown(Layer* l) : layer(l) {}
+
+void MergeLayerDown::undoIt() {
     Layer* l = live(layer);
     if (!l)
         return;
@@ -506,26 +432,9 @@ void MergeLayerChange::undoIt() {
     manager->markDirty(l, velane::kChangeAll);
 }
 
-void MergeLayerChange::redoIt() {
+void MergeLayerDown::redoIt() {
     if (Layer* l = live(layer))
         velane::mergeDown(*l, lowerBackup);
-}
-
-PruneWeightsChange::PruneWeightsChange(Layer* l, float t, bool weights, bool mask)
-    : layer(l), threshold(t), pruneWeights(weights), pruneMask(mask) {}
-
-void PruneWeightsChange::undoIt() {
-    Layer* l = live(layer);
-    if (!l)
-        return;
-    weightsBackup.restore();
-    maskBackup.restore();
-    manager->markDirty(l, velane::kChangeAll);
-}
-
-void PruneWeightsChange::redoIt() {
-    if (Layer* l = live(layer))
-        velane::pruneLayer(*l, threshold, pruneWeights, pruneMask, weightsBackup, maskBackup);
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -581,62 +490,14 @@ void MirrorLayer::redoIt() {
         snapshot.redo();
 }
 
-LayerMirrorEffectsChange::LayerMirrorEffectsChange(Layer* l, const MirrorEffectConfig& newSetting)
-    : layer(l), setting(newSetting) {}
-
-void LayerMirrorEffectsChange::doIt() {
-    previous = layer.layer->effects.config;
-    redoIt();
-    setLayerJsonResult(*layer.layer);
-}
-
-void LayerMirrorEffectsChange::undoIt() {
-    if (Layer* l = live(layer)) {
-        l->effects.config = previous;
-        l->effects.callRecompute();
-    }
-}
-
-void LayerMirrorEffectsChange::redoIt() {
-    if (Layer* l = live(layer)) {
-        l->effects.config = setting;
-        l->effects.callRecompute();
-    }
-}
-
-// ---------------------------------------------------------------- manager settings
-
-SetMaxInfluencesPerVert::SetMaxInfluencesPerVert(int32_t n) : value(n) {}
-
-void SetMaxInfluencesPerVert::doIt() {
-    previous = static_cast<int32_t>(manager->influenceLimitPerVertex);
-    redoIt();
-}
-
-void SetMaxInfluencesPerVert::undoIt() { manager->setInfluenceLimitPerVertex(static_cast<uint32_t>(previous)); }
-
-void SetMaxInfluencesPerVert::redoIt() { manager->setInfluenceLimitPerVertex(static_cast<uint32_t>(value)); }
-
-SetPruneFilterValue::SetPruneFilterValue(float v) : value(v) {}
-
-void SetPruneFilterValue::doIt() {
-    previous = manager->pruneFilterThreshold;
-    redoIt();
-}
-
-void SetPruneFilterValue::undoIt() { manager->setPruneFilterThreshold(previous); }
-
-void SetPruneFilterValue::redoIt() { manager->setPruneFilterThreshold(value); }
-
 // ---------------------------------------------------------------- transfer
 
-TransferWeightsChange::TransferWeightsChange(SkinLayerManager* source, std::vector<velane::InfluencePair> pairs,
-                                             int32_t mode)
+TransferWeights::TransferWeights(SkinLayerManager* source, std::vector<velane::InfluencePair> pairs, int32_t mode)
     : sourceManager(source), influencePairs(std::move(pairs)), vertexTransferMode(mode) {}
 
-void TransferWeightsChange::doIt() {}
+void TransferWeights::doIt() {}
 
-void TransferWeightsChange::undoIt() {
+void TransferWeights::undoIt() {
     if (!sourceManager)
         return;
     for (Layer* l : layers)
@@ -644,7 +505,7 @@ void TransferWeightsChange::undoIt() {
             l->setParent(nullptr, -2);
 }
 
-void TransferWeightsChange::redoIt() {
+void TransferWeights::redoIt() {
     if (!sourceManager)
         return;
     for (Layer* l : layers)

@@ -13,6 +13,7 @@
 // layer destroyed by a later change that left the undo queue is never touched.
 
 #include "engine/clipboard.h"
+#include "engine/constants.h"
 #include "engine/exceptions.h"
 #include "engine/layer.h"
 #include "engine/layer_backup.h"
@@ -24,8 +25,11 @@
 #include <maya/MPxCommand.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace SkinLayerChanges {
@@ -36,8 +40,7 @@ using velane::LayerDataSnapshot;
 using velane::MirrorEffectConfig;
 using velane::SkinLayerManager;
 
-// Type id of the layer data node that AttachData creates.
-constexpr unsigned int kLayerDataNodeTypeId = 1137284;
+using velane::kLayerDataNodeTypeId;
 
 // A layer pointer with the id it had when the record took it.
 struct LayerRef {
@@ -63,6 +66,8 @@ public:
     virtual ~SkinLayerChange();
 
 protected:
+    // Restores the backups, then marks the layer dirty throughout.
+    void restoreAndMarkDirty(Layer& layer, std::initializer_list<LayerBackup*> backups) const;
     // Command results (nothing happens without a command).
     void setResult(const std::string& text) const;
     void setResult(int value) const;
@@ -115,41 +120,101 @@ public:
     void redoIt() override;
 };
 
-class ChangeLayerName : public SkinLayerChange {
+// A record that sets one value and gives the previous one back on undo.
+// `Property` says where the value lives and how it is written:
+//   using Target = Layer or SkinLayerManager;  using Value = ...;
+//   static Value get(const Target&);
+//   static void set(SkinLayerManager&, Target&, const Value&);
+// A layer property's first run returns the layer's attributes.
+template <class Property>
+class PropertyChange : public SkinLayerChange {
 public:
-    LayerRef layer;
-    std::string previousName;
-    std::string newName;
+    using Value = typename Property::Value;
+    static constexpr bool kOnLayer = std::is_same_v<typename Property::Target, Layer>;
 
-    ChangeLayerName(Layer* layer, std::string newName);
-    void doIt() override;
-    void undoIt() override;
-    void redoIt() override;
+    LayerRef layer; // layer properties only
+    Value previous{};
+    Value value{};
+
+    PropertyChange(Layer* l, Value v) : layer(l), value(std::move(v)) {}
+    explicit PropertyChange(Value v) : value(std::move(v)) {}
+
+    void doIt() override {
+        previous = Property::get(*target(true));
+        redoIt();
+        if constexpr (kOnLayer)
+            setLayerJsonResult(*layer.layer);
+    }
+    void undoIt() override { apply(previous); }
+    void redoIt() override { apply(value); }
+
+private:
+    // The layer (null once it is gone) or the manager. The first run uses the
+    // layer it was given.
+    typename Property::Target* target(bool firstRun) const {
+        if constexpr (kOnLayer)
+            return firstRun ? layer.layer : live(layer);
+        else
+            return manager;
+    }
+    void apply(const Value& v) {
+        if (auto* t = target(false))
+            Property::set(*manager, *t, v);
+    }
 };
 
-class ChangeOpacity : public SkinLayerChange {
-public:
-    LayerRef layer;
-    float previous = 1.0f;
-    float value = 1.0f;
-
-    ChangeOpacity(Layer* layer, float value);
-    void doIt() override;
-    void undoIt() override;
-    void redoIt() override;
+struct LayerNameProperty {
+    using Target = Layer;
+    using Value = std::string;
+    static Value get(const Layer& l) { return l.name; }
+    static void set(SkinLayerManager&, Layer& l, const Value& v) { l.setName(v); }
+};
+struct LayerOpacityProperty {
+    using Target = Layer;
+    using Value = float;
+    static Value get(const Layer& l) { return l.opacity; }
+    static void set(SkinLayerManager&, Layer& l, Value v) { l.setOpacity(v); }
+};
+struct LayerEnabledProperty {
+    using Target = Layer;
+    using Value = bool;
+    static Value get(const Layer& l) { return l.enabled; }
+    static void set(SkinLayerManager& m, Layer& l, Value v);
+};
+// An influence, velane::kPaintTargetMask or kPaintTargetDq.
+struct LayerPaintTargetProperty {
+    using Target = Layer;
+    using Value = int32_t;
+    static Value get(const Layer& l) { return l.paintTarget; }
+    static void set(SkinLayerManager&, Layer& l, Value v) { l.setPaintTarget(v); }
+};
+struct LayerMirrorEffectsProperty {
+    using Target = Layer;
+    using Value = MirrorEffectConfig;
+    static Value get(const Layer& l) { return l.effects.config; }
+    static void set(SkinLayerManager&, Layer& l, const Value& v);
+};
+struct InfluenceLimitProperty {
+    using Target = SkinLayerManager;
+    using Value = int32_t;
+    static Value get(const SkinLayerManager& m) { return static_cast<int32_t>(m.influenceLimitPerVertex); }
+    static void set(SkinLayerManager& m, SkinLayerManager&, Value v);
+};
+struct PruneFilterProperty {
+    using Target = SkinLayerManager;
+    using Value = float;
+    static Value get(const SkinLayerManager& m) { return m.pruneFilterThreshold; }
+    static void set(SkinLayerManager& m, SkinLayerManager&, Value v);
 };
 
-class ChangeEnabled : public SkinLayerChange {
-public:
-    LayerRef layer;
-    bool previous = true;
-    bool value = true;
-
-    ChangeEnabled(Layer* layer, bool value);
-    void doIt() override;
-    void undoIt() override;
-    void redoIt() override;
-};
+using ChangeLayerName = PropertyChange<LayerNameProperty>;
+using ChangeLayerOpacity = PropertyChange<LayerOpacityProperty>;
+using ChangeLayerEnabled = PropertyChange<LayerEnabledProperty>;
+using ChangeLayerPaintTarget = PropertyChange<LayerPaintTargetProperty>;
+// A layer's mirror-effect switches.
+using ChangeLayerMirrorEffects = PropertyChange<LayerMirrorEffectsProperty>;
+using ChangeInfluenceLimit = PropertyChange<InfluenceLimitProperty>;
+using ChangePruneFilter = PropertyChange<PruneFilterProperty>;
 
 // The current layer; a null layer (or the root) means none.
 class ChangeCurrentLayer : public SkinLayerChange {
@@ -163,19 +228,6 @@ public:
     void redoIt() override;
 };
 
-// A layer's paint target (influence, velane::kPaintTargetMask or kPaintTargetDq).
-class ChangeCurrentInfluence : public SkinLayerChange {
-public:
-    LayerRef layer;
-    int32_t previous = velane::kPaintTargetNone;
-    int32_t target = velane::kPaintTargetNone;
-
-    ChangeCurrentInfluence(Layer* layer, int32_t target);
-    void doIt() override;
-    void undoIt() override;
-    void redoIt() override;
-};
-
 // Moves a layer on top of a new parent; the new parent's paint target becomes
 // its mask.
 class ChangeLayerParent : public SkinLayerChange {
@@ -184,7 +236,7 @@ public:
     LayerRef newParent;
     LayerRef previousParent;
     int previousIndex = -2;
-    ChangeCurrentInfluence parentTarget;
+    ChangeLayerPaintTarget parentTarget;
     LeafBecomingGroup parentAsLeaf;
 
     ChangeLayerParent(Layer* layer, Layer* newParent);
@@ -208,12 +260,12 @@ public:
 };
 
 // Creates the layer data node of a skinCluster and connects it.
-class AttachData : public SkinLayerChange {
+class AttachLayerData : public SkinLayerChange {
 public:
     MDGModifier modifier;
     MObject skinCluster;
 
-    explicit AttachData(const MObject& skinCluster);
+    explicit AttachLayerData(const MObject& skinCluster);
     void undoIt() override;
     void redoIt() override;
     // The created node (null before the first run).
@@ -255,49 +307,58 @@ public:
     void redoIt() override;
 };
 
-class TransparencyToMask : public SkinLayerChange {
-public:
-    LayerRef layer;
-    LayerBackup maskBackup;
-    LayerBackup weightsBackup;
-
-    explicit TransparencyToMask(Layer* layer);
-    void undoIt() override;
-    void redoIt() override;
-};
-
-class MaskToTransparency : public SkinLayerChange {
+// An edit of a layer's weights and mask that backs up what it overwrites:
+// undo restores the backups and marks the layer dirty.
+class WeightsAndMaskChange : public SkinLayerChange {
 public:
     LayerRef layer;
     LayerBackup weightsBackup;
     LayerBackup maskBackup;
 
-    explicit MaskToTransparency(Layer* layer);
+    explicit WeightsAndMaskChange(Layer* l) : layer(l) {}
     void undoIt() override;
     void redoIt() override;
+
+protected:
+    // Applies the edit, filling the backups.
+    virtual void apply(Layer& layer) = 0;
 };
 
-// Merges a layer into the sibling below it (the layer itself stays).
-class MergeLayerChange : public SkinLayerChange {
+class TransparencyToMask : public WeightsAndMaskChange {
 public:
-    LayerRef layer;
-    LayerBackup lowerBackup;
+    using WeightsAndMaskChange::WeightsAndMaskChange;
 
-    explicit MergeLayerChange(Layer* layer);
-    void undoIt() override;
-    void redoIt() override;
+protected:
+    void apply(Layer& layer) override;
 };
 
-class PruneWeightsChange : public SkinLayerChange {
+class MaskToTransparency : public WeightsAndMaskChange {
 public:
-    LayerRef layer;
-    LayerBackup weightsBackup;
-    LayerBackup maskBackup;
+    using WeightsAndMaskChange::WeightsAndMaskChange;
+
+protected:
+    void apply(Layer& layer) override;
+};
+
+class PruneLayerWeights : public WeightsAndMaskChange {
+public:
     float threshold = 0.0f;
     bool pruneWeights = false;
     bool pruneMask = false;
 
-    PruneWeightsChange(Layer* layer, float threshold, bool pruneWeights, bool pruneMask);
+    PruneLayerWeights(Layer* layer, float threshold, bool pruneWeights, bool pruneMask);
+
+protected:
+    void apply(Layer& layer) override;
+};
+
+// Merges a layer into the sibling below it (the layer itself stays).
+class MergeLayerDown : public SkinLayerChange {
+public:
+    LayerRef layer;
+    LayerBackup lowerBackup;
+
+    explicit MergeLayerDown(Layer* layer);
     void undoIt() override;
     void redoIt() override;
 };
@@ -343,53 +404,18 @@ public:
     void redoIt() override;
 };
 
-// A layer's mirror-effect switches.
-class LayerMirrorEffectsChange : public SkinLayerChange {
-public:
-    LayerRef layer;
-    MirrorEffectConfig setting;
-    MirrorEffectConfig previous{3, false, false, false};
-
-    LayerMirrorEffectsChange(Layer* layer, const MirrorEffectConfig& setting);
-    void doIt() override;
-    void undoIt() override;
-    void redoIt() override;
-};
-
-class SetMaxInfluencesPerVert : public SkinLayerChange {
-public:
-    int32_t previous = 0;
-    int32_t value = 0;
-
-    explicit SetMaxInfluencesPerVert(int32_t value);
-    void doIt() override;
-    void undoIt() override;
-    void redoIt() override;
-};
-
-class SetPruneFilterValue : public SkinLayerChange {
-public:
-    float previous = 0.0f;
-    float value = 0.0f;
-
-    explicit SetPruneFilterValue(float value);
-    void doIt() override;
-    void undoIt() override;
-    void redoIt() override;
-};
-
 // Stands for a weight transfer onto another manager in the undo queue. The
 // transfer itself is done elsewhere; with its layer list empty, this record
 // changes nothing.
-class TransferWeightsChange : public SkinLayerChange {
+class TransferWeights : public SkinLayerChange {
 public:
     SkinLayerManager* sourceManager = nullptr;
     std::vector<velane::InfluencePair> influencePairs;
     std::vector<Layer*> layers;
     int32_t vertexTransferMode = 0;
 
-    TransferWeightsChange(SkinLayerManager* sourceManager, std::vector<velane::InfluencePair> pairs,
-                          int32_t vertexTransferMode);
+    TransferWeights(SkinLayerManager* sourceManager, std::vector<velane::InfluencePair> pairs,
+                    int32_t vertexTransferMode);
     void doIt() override;
     void undoIt() override;
     void redoIt() override;

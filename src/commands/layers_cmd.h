@@ -4,6 +4,7 @@
 // one change record that the host's undo queue keeps.
 
 #include "commands/layer_changes.h"
+#include "commands/layers_cmd_flags.h"
 
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
@@ -29,6 +30,11 @@ std::map<int, std::array<float, 4>>& indexedDisplayColours();
 int32_t parsePaintTarget(const std::string& text);
 // Numbers separated by ","; a non-number reads as 0; "" is an empty list.
 std::vector<double> parseNumberList(const std::string& text);
+// The parts of a text between commas ("" gives one empty part).
+std::vector<std::string> splitComma(const std::string& text);
+// A layer by id: null for an id that names none (and for the root unless
+// `rootAllowed`).
+Layer* findLayerById(SkinLayerManager& manager, int id, bool rootAllowed);
 
 } // namespace velane
 
@@ -45,6 +51,8 @@ public:
     bool isUndoable() const override;
 
 private:
+    using ChangePtr = std::unique_ptr<SkinLayerChanges::SkinLayerChange>;
+
     std::unique_ptr<SkinLayerChanges::SkinLayerChange> change;
     velane::SkinLayerManager* primary = nullptr;
     velane::SkinLayerManager* secondary = nullptr;
@@ -52,18 +60,75 @@ private:
     const MArgDatabase* argData = nullptr;
 
     MStatus run(const MArgList& args);
-    void runQuery();
-    std::unique_ptr<SkinLayerChanges::SkinLayerChange> buildChange();
 
-    // Flag helpers on the parsed arguments.
-    bool has(const char* flag) const;
-    bool boolArg(const char* flag) const;
-    int intArg(const char* flag) const;
-    double doubleArg(const char* flag) const;
-    std::string stringArg(const char* flag) const;
+    // Edits (layers_cmd_edit.cpp): the settings a call applies at once, then
+    // at most one change record, chosen by the first rule whose flags are set.
+    void runEdit();
+    void configureMirrorMapping();
+    void setIndexedColour();
+    ChangePtr buildChange();
+    ChangePtr addLayer();
+    ChangePtr moveToParent();
+    ChangePtr removeLayer();
+    ChangePtr rename();
+    ChangePtr setOpacity();
+    ChangePtr setEnabled();
+    ChangePtr setCurrentLayer();
+    ChangePtr setVertexWeights();
+    ChangePtr createWeightsSnapshot();
+    ChangePtr clipboard();
+    ChangePtr setPaintTarget();
+    ChangePtr attachLayerData();
+    ChangePtr configureMirrorEffect();
+    ChangePtr mirrorLayer();
+    ChangePtr transparencyToMask();
+    ChangePtr maskToTransparency();
+    ChangePtr setLayerIndex();
+    ChangePtr setInfluenceLimit();
+    ChangePtr setPruneFilter();
+    ChangePtr transferSkinData();
+    ChangePtr mergeDown();
+    ChangePtr prune();
+
+    // Queries (layers_cmd_query.cpp): the first rule whose flags are set answers.
+    void runQuery();
+    void queryListLayers();
+    void queryLayerAttributes();
+    void queryInfluenceInfo();
+    void querySkinClusterWriteMode();
+    void queryLayerDataAttach();
+    void queryLayerDataNode();
+    void queryCurrentLayer();
+    void queryUsedInfluences();
+    void queryVertexWeights();
+    void queryHasPaintTarget();
+    void queryLayerDataAttachTarget();
+    void queryNumChildren();
+    void queryVertexCount();
+    void queryInfluenceLimit();
+    void queryPruneFilter();
+    void queryVertexSelectionWeights();
+    void queryMirrorWidth();
+    void queryMirrorAxis();
+    void queryVertexTransferMode();
+
+    // Flag helpers on the parsed arguments; a flag whose argument cannot be
+    // read fails with "could not read the argument of <short name>".
+    bool has(LayersFlag flag) const;
+    bool boolArg(LayersFlag flag) const;
+    int intArg(LayersFlag flag) const;
+    unsigned int unsignedArg(LayersFlag flag) const;
+    double doubleArg(LayersFlag flag) const;
+    std::string stringArg(LayersFlag flag) const;
 
     // Target layer rules.
     velane::SkinLayerManager& requireManager() const;
+    // The layer whose id `flag` gives (the root only with `rootAllowed`);
+    // fails with kInvalidParameter and `missing` when the flag is not set or
+    // names no layer.
+    velane::Layer* layerFromFlag(LayersFlag flag, bool rootAllowed, const char* missing) const;
+    // The -layerId layer ("target layer is not available").
     velane::Layer* layerById() const;
+    // The -layerId layer, else the current layer.
     velane::Layer* layerByIdOrCurrent() const;
 };

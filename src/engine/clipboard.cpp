@@ -1,5 +1,6 @@
 #include "engine/clipboard.h"
 
+#include "engine/constants.h"
 #include "engine/exceptions.h"
 #include "engine/skin_layer_manager.h"
 
@@ -8,8 +9,6 @@
 namespace velane {
 
 namespace {
-
-constexpr float kEpsilon = 1e-6f;
 
 bool isArrayTarget(int32_t target) { return target == kPaintTargetMask || target == kPaintTargetDq; }
 
@@ -146,11 +145,11 @@ void pasteFromClipboard(Layer& layer, PasteMode mode, LayerDataSnapshot& snapsho
             for (uint32_t c = 0; c < columns; ++c)
                 if (!pasted[c])
                     t += row[c];
-            if (d < kEpsilon) {
+            if (d < kWeightEpsilon) {
                 for (uint32_t c = 0; c < columns; ++c)
                     if (!pasted[c])
                         row[c] = 0.0f;
-            } else if (t >= kEpsilon && d <= t) {
+            } else if (t >= kWeightEpsilon && d <= t) {
                 const float scale = d / t;
                 for (uint32_t c = 0; c < columns; ++c)
                     if (!pasted[c])

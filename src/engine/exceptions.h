@@ -25,9 +25,10 @@ enum class StatusCode : int {
     kEndOfFile = 8,
 };
 
-// An error that carries a host status code with its message. Thrown where a
-// host call fails or an argument is wrong; the command layer turns it into the
-// command's returned status.
+// The plug-in's one error type: a host status code with its message. Thrown
+// where a host call fails or an argument is wrong; the entry points Maya calls
+// turn it into their returned status and shown text (host/status.h). An empty
+// message means the status says it all and nothing is shown.
 class StatusException : public std::runtime_error {
 public:
     StatusException(StatusCode code, const std::string& message) : std::runtime_error(message), code_(code) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/float_array.h"
+#include "engine/kinds.h"
 #include "engine/layer_weights.h"
 
 #include <cstdint>
@@ -11,13 +12,6 @@ namespace velane {
 
 class Layer;
 class SkinLayerManager;
-
-// Paint target codes besides influence logical indices (>= 0).
-enum PaintTargetCode : int32_t {
-    kPaintTargetNone = -1,
-    kPaintTargetMask = -2,
-    kPaintTargetDq = -3,
-};
 
 // Which of a layer's channels are mirrored, and in which direction.
 struct MirrorEffectConfig {

@@ -85,10 +85,8 @@ void writeLayerJson(const Layer& layer, JsonWriter& writer) {
     writer.Key("paintTarget");
     if (layer.paintTarget >= 0)
         writer.Int(layer.paintTarget);
-    else if (layer.paintTarget == kPaintTargetMask)
-        writer.String("mask");
-    else if (layer.paintTarget == kPaintTargetDq)
-        writer.String("dq");
+    else if (const char* name = paintTargetName(layer.paintTarget))
+        writer.String(name);
     else
         writer.Null();
     writer.Key("parentId");

@@ -1,5 +1,6 @@
 #include "engine/layer_weights.h"
 
+#include "engine/constants.h"
 #include "engine/exceptions.h"
 
 #include <algorithm>
@@ -171,12 +172,12 @@ void LayerWeights::updateColumnTargets() {
 }
 
 void LayerWeights::normalizeRow(uint32_t vertex, float total) {
-    if (total < 1e-6f) {
+    if (total < kWeightEpsilon) {
         zeroRow(vertex);
         return;
     }
     float s = rowSum(vertex);
-    if (std::fabs(s) < 1e-6f)
+    if (std::fabs(s) < kWeightEpsilon)
         return;
     scaleRow(vertex, total / s);
 }
@@ -191,7 +192,7 @@ void LayerWeights::pruneRow(uint32_t vertex, float threshold) {
             r[c] = 0.0f;
         }
     }
-    if (t == 0.0f || removed == 0.0f || std::fabs(t - removed) < 1e-6f)
+    if (t == 0.0f || removed == 0.0f || std::fabs(t - removed) < kWeightEpsilon)
         return;
     scaleRow(vertex, t / (t - removed));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/constants.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -118,12 +120,12 @@ public:
     }
     void normalizeRow(uint32_t vertex, float total);
     void capRow(uint32_t vertex, float total) {
-        if (total < 1e-6f) {
+        if (total < kWeightEpsilon) {
             zeroRow(vertex);
             return;
         }
         float s = rowSum(vertex);
-        if (s < total || (s < 1e-6f && s > -1e-6f))
+        if (s < total || (s < kWeightEpsilon && s > -kWeightEpsilon))
             return;
         scaleRow(vertex, total / s);
     }
@@ -136,5 +138,42 @@ private:
     // unchanged.
     uint32_t targetColumnsSeen_ = 0;
 };
+
+// The used columns (in creation order) that carry weight at some of the rows
+// `rowAt(0)` .. `rowAt(count - 1)`: a column counts when `carries(value)` holds
+// for one of its values there. Rows beyond the matrix are skipped; a matrix
+// without data has none.
+template <class RowAt, class Carries>
+std::vector<uint32_t> columnsWithWeight(const LayerWeights& weights, uint32_t count, RowAt rowAt, Carries carries) {
+    const uint32_t used = weights.usedColumns();
+    std::vector<uint32_t> columns;
+    if (!weights.hasData() || used == 0)
+        return columns;
+    std::vector<char> found(used, 0);
+    uint32_t remaining = used;
+    for (uint32_t i = 0; i < count && remaining; ++i) {
+        const uint32_t v = rowAt(i);
+        if (v >= weights.rows)
+            continue;
+        const float* r = weights.row(v);
+        for (uint32_t c = 0; c < used; ++c) {
+            if (!found[c] && carries(r[c])) {
+                found[c] = 1;
+                --remaining;
+            }
+        }
+    }
+    for (uint32_t c = 0; c < used; ++c)
+        if (found[c])
+            columns.push_back(c);
+    return columns;
+}
+
+// The same over every row of the matrix.
+template <class Carries>
+std::vector<uint32_t> columnsWithWeight(const LayerWeights& weights, Carries carries) {
+    return columnsWithWeight(
+        weights, weights.rows, [](uint32_t v) { return v; }, carries);
+}
 
 } // namespace velane

@@ -1,5 +1,7 @@
 #include "engine/skin_layer_manager.h"
 
+#include "engine/constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -96,27 +98,10 @@ void SkinLayerManager::prepareLayer(Layer* layer) {
 
 void SkinLayerManager::collectInfluencesAtDirty(const VertexSet& dirty, std::set<uint32_t>& out) const {
     const LayerWeights& w = root->weights;
-    if (!w.hasData())
-        return;
-    const uint32_t used = w.usedColumns();
-    std::vector<char> found(used, 0);
-    uint32_t remaining = used;
-    const uint32_t n = dirty.count();
-    for (uint32_t p = 0; p < n && remaining; ++p) {
-        uint32_t v = dirty.at(p);
-        if (v >= w.rows)
-            continue;
-        const float* r = w.row(v);
-        for (uint32_t c = 0; c < used; ++c) {
-            if (!found[c] && r[c] >= 1e-6f) {
-                found[c] = 1;
-                --remaining;
-            }
-        }
-    }
-    for (uint32_t c = 0; c < used; ++c)
-        if (found[c])
-            out.insert(static_cast<uint32_t>(w.columnInfluences[c]));
+    const auto columns = columnsWithWeight(
+        w, dirty.count(), [&](uint32_t p) { return dirty.at(p); }, [](float x) { return x >= kWeightEpsilon; });
+    for (uint32_t c : columns)
+        out.insert(static_cast<uint32_t>(w.columnInfluences[c]));
 }
 
 // ---------------------------------------------------------------- composition
@@ -154,7 +139,7 @@ inline void blendRow(const LayerWeights& source, LayerWeights& target, uint32_t 
     const size_t offset = static_cast<size_t>(v) * target.columns;
     float* const* dst = source.columnTargets.data();
     const float b = sumRow(t, target.columns);
-    if (!(b > 1e-6f)) {
+    if (!(b > kWeightEpsilon)) {
         // Empty target: previous values are discarded.
         if (Contiguous) {
             for (uint32_t j = 0; j < used; ++j)

@@ -1,5 +1,6 @@
 #include "engine/weight_ops.h"
 
+#include "engine/constants.h"
 #include "engine/exceptions.h"
 #include "engine/skin_layer_manager.h"
 
@@ -9,11 +10,7 @@
 
 namespace velane {
 
-namespace {
-
-constexpr float kEpsilon = 1e-6f;
-
-} // namespace
+namespace {} // namespace
 
 void setInfluenceWeights(LayerWeights& weights, int32_t column, const std::vector<double>& values) {
     if (column < 0 || static_cast<uint32_t>(column) >= weights.usedColumns() || !weights.hasData())
@@ -30,11 +27,11 @@ void setInfluenceWeights(LayerWeights& weights, int32_t column, const std::vecto
         for (uint32_t c = 0; c < used; ++c)
             if (c != static_cast<uint32_t>(column))
                 others += row[c];
-        if (room < kEpsilon) {
+        if (room < kWeightEpsilon) {
             for (uint32_t c = 0; c < used; ++c)
                 if (c != static_cast<uint32_t>(column))
                     row[c] = 0.0f;
-        } else if (others >= kEpsilon && room <= others) {
+        } else if (others >= kWeightEpsilon && room <= others) {
             const float scale = room / others;
             for (uint32_t c = 0; c < used; ++c)
                 if (c != static_cast<uint32_t>(column))
@@ -136,7 +133,7 @@ void fillEmptyRows(LayerWeights& weights, const std::vector<VertexNeighbours>& a
     };
     auto isEmpty = [&](uint32_t v) {
         float s = weights.rowSum(v);
-        return s > -kEpsilon && s < kEpsilon;
+        return s > -kWeightEpsilon && s < kWeightEpsilon;
     };
 
     std::vector<char> done(rows, 0);
@@ -218,7 +215,7 @@ void mergeDown(Layer& layer, LayerBackup& backup) {
         if (mask && v < mask->count)
             c *= (*mask)[v];
         const float b = below.rowSum(v);
-        if (b > kEpsilon) {
+        if (b > kWeightEpsilon) {
             // Clamped at 0: an upper row summing over 1 takes the whole
             // vertex, it must not turn the lower weights negative.
             const float d = std::max(std::fma(-c, s, 1.0f) / b, 0.0f);

@@ -1,5 +1,6 @@
 #include "host/layer_data_format.h"
 
+#include "engine/kinds.h"
 #include "engine/skin_layer_manager.h"
 
 #include <snappy-sinksource.h>
@@ -12,6 +13,14 @@
 
 namespace velane {
 namespace layerdata {
+
+VersionFit versionFit(int32_t version) {
+    if (version < kOldestReadableVersion)
+        return VersionFit::TooOld;
+    if (version > kNewestReadableVersion)
+        return VersionFit::TooNew;
+    return VersionFit::Readable;
+}
 
 float narrowToFloat(double d) {
     if (d > static_cast<double>(FLT_MAX))
@@ -151,44 +160,6 @@ bool decodeAsciiChunks(const std::vector<std::string>& chunks, int64_t expectedL
 
 // ---------------------------------------------------------------------------
 
-int32_t axisFromText(const std::string& text) {
-    if (text == "x")
-        return 0;
-    if (text == "y")
-        return 1;
-    if (text == "z")
-        return 2;
-    return 3;
-}
-
-std::string axisToText(int32_t axis) {
-    switch (axis) {
-    case 0: return "x";
-    case 1: return "y";
-    case 2: return "z";
-    default: return "undefined";
-    }
-}
-
-int32_t transferModeFromText(const std::string& text) {
-    if (text == "uvSpace")
-        return 1;
-    if (text == "vertexId")
-        return 2;
-    return 0;
-}
-
-std::string transferModeToText(int32_t mode) {
-    switch (mode) {
-    case 0: return "closestPoint";
-    case 1: return "uvSpace";
-    case 2: return "vertexId";
-    default: return "";
-    }
-}
-
-// ---------------------------------------------------------------------------
-
 namespace {
 
 const char kTruncated[] = "Velane: skin layer data is truncated or corrupt";
@@ -285,7 +256,7 @@ std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLaye
 std::string parseRawStream(int32_t version, const char* data, std::size_t size, StoredStack& out) {
     out = StoredStack();
     out.version = version;
-    if (version < kOldestReadableVersion || version > kNewestReadableVersion)
+    if (versionFit(version) != VersionFit::Readable)
         return "Velane: unsupported skin layer data version " + std::to_string(version);
     ByteReader in(data, size);
 
@@ -359,25 +330,7 @@ struct Segment {
 // Columns of a leaf layer that have at least one weight that is not less than or
 // equal to 0, in order of creation.
 std::vector<uint32_t> columnsToSave(const LayerWeights& weights) {
-    const uint32_t used = weights.usedColumns();
-    std::vector<uint32_t> kept;
-    if (weights.data == nullptr || used == 0)
-        return kept;
-    std::vector<char> keep(used, 0);
-    uint32_t found = 0;
-    for (uint32_t v = 0; v < weights.rows && found < used; ++v) {
-        const float* row = weights.row(v);
-        for (uint32_t c = 0; c < used; ++c) {
-            if (!keep[c] && !(row[c] <= 0.0f)) {
-                keep[c] = 1;
-                ++found;
-            }
-        }
-    }
-    for (uint32_t c = 0; c < used; ++c)
-        if (keep[c])
-            kept.push_back(c);
-    return kept;
+    return columnsWithWeight(weights, [](float x) { return !(x <= 0.0f); });
 }
 
 class RawStreamSource : public snappy::Source {
@@ -398,8 +351,8 @@ public:
         float64(manager.pruneFilterThreshold);
 
         float64(mirror.mirrorWidth);
-        string(axisToText(mirror.axis));
-        string(transferModeToText(mirror.vertexTransferMode));
+        string(toText(static_cast<MirrorAxis>(mirror.axis)));
+        string(toText(static_cast<VertexTransferMode>(mirror.vertexTransferMode)));
         int32(static_cast<int32_t>(mirror.influencesMapping.size()));
         for (const InfluencePair& pair : mirror.influencesMapping) {
             int32(pair.source);
@@ -653,8 +606,10 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
     manager.setPruneFilterThreshold(narrowToFloat(stack.pruneFilterThreshold));
 
     if (stack.hasMirrorSettings) {
-        const int32_t axis = axisFromText(stack.axis);
-        const int32_t mode = transferModeFromText(stack.vertexTransferMode);
+        // An unknown axis is kept as undefined, an unknown mode reads as closest point.
+        const auto axis = static_cast<int32_t>(mirrorAxisFromText(stack.axis).value_or(MirrorAxis::Undefined));
+        const auto mode = static_cast<int32_t>(
+            vertexTransferModeFromText(stack.vertexTransferMode).value_or(VertexTransferMode::ClosestPoint));
         // A cached vertex mapping describes the previous axis and mode only.
         if (axis != mirror.axis || mode != mirror.vertexTransferMode)
             mirror.mirrorMapping.clear();
@@ -672,7 +627,7 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
 }
 
 std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager) {
-    if (version < kOldestReadableVersion || version > kNewestReadableVersion)
+    if (versionFit(version) != VersionFit::Readable)
         return "Velane: unsupported skin layer data version " + std::to_string(version);
     RawBuffer raw;
     if (version >= kFirstCompressedVersion) {

@@ -26,6 +26,10 @@ constexpr int32_t kFirstVersionWithEffects = 11;
 constexpr int32_t kFirstVersionWithMirrorSettings = 12;
 constexpr int32_t kFirstCompressedVersion = 14;
 
+// Where a stored version stands against the readable range.
+enum class VersionFit { Readable, TooOld, TooNew };
+VersionFit versionFit(int32_t version);
+
 // Bytes of one payload chunk in the text container, before Base64 encoding.
 constexpr std::size_t kAsciiChunkBytes = 1024;
 
@@ -192,12 +196,6 @@ struct StoredStack {
 // empty string on success, otherwise a message beginning with "Velane: " that says
 // what is wrong; `out` is then incomplete and must not be used.
 std::string parseRawStream(int32_t version, const char* data, std::size_t size, StoredStack& out);
-
-// Axis and vertex transfer mode as stored and as held in memory.
-int32_t axisFromText(const std::string& text);
-std::string axisToText(int32_t axis);
-int32_t transferModeFromText(const std::string& text);
-std::string transferModeToText(int32_t mode);
 
 // ---------------------------------------------------------------------------
 // A manager's layer stack as a raw stream, and back.

@@ -1,9 +1,10 @@
 #include "host/layer_data_node.h"
 
-#include "engine/exceptions.h"
+#include "engine/constants.h"
 #include "host/maya_host_binding.h"
 #include "host/skin_cluster_access.h"
 #include "host/skin_layer_data.h"
+#include "host/status.h"
 
 #include <maya/MFn.h>
 #include <maya/MFnData.h>
@@ -21,10 +22,9 @@
 #include <string>
 
 using velane::SkinLayerManager;
-using velane::StatusException;
 
-const MTypeId vlSkinLayerDataNode::id(1137284);
-const MString vlSkinLayerDataNode::typeName("vln2SkinLayerData");
+const MTypeId vlSkinLayerDataNode::id(velane::kLayerDataNodeTypeId);
+const MString vlSkinLayerDataNode::typeName(velane::kLayerDataNodeTypeName);
 
 MObject vlSkinLayerDataNode::layerData;
 MObject vlSkinLayerDataNode::influenceMappingOptions;
@@ -32,73 +32,58 @@ MObject vlSkinLayerDataNode::skinCluster;
 MObject vlSkinLayerDataNode::mirrorMesh;
 MObject vlSkinLayerDataNode::fakeOutput;
 
-namespace {
-
-// Leaves initialize() with the failing status of one of its steps.
-struct InitFailure {
-    MStatus status;
-    const char* message; // null: the status says it all
-};
-
-void check(const MStatus& status, const char* message = nullptr) {
-    if (!status)
-        throw InitFailure{status, message};
-}
-
-} // namespace
+using velane::throwIfFailed;
 
 void* vlSkinLayerDataNode::creator() { return new vlSkinLayerDataNode; }
 
 MStatus vlSkinLayerDataNode::initialize() {
-    try {
-        MStatus status;
-        MFnTypedAttribute typed;
-        MFnMessageAttribute message;
-        MFnNumericAttribute numeric;
+    return velane::guardedCall(
+        [] {
+            MStatus status;
+            MFnTypedAttribute typed;
+            MFnMessageAttribute message;
+            MFnNumericAttribute numeric;
 
-        layerData = typed.create("layerData", "ld", SkinLayerData::id, MObject::kNullObj, &status);
-        check(status);
-        typed.setStorable(true);
-        typed.setConnectable(false);
-        typed.setInternal(true);
-        check(addAttribute(layerData), "problem adding data attribute to node");
+            layerData = typed.create("layerData", "ld", SkinLayerData::id, MObject::kNullObj, &status);
+            throwIfFailed(status);
+            typed.setStorable(true);
+            typed.setConnectable(false);
+            typed.setInternal(true);
+            throwIfFailed(addAttribute(layerData), "problem adding data attribute to node");
 
-        MFnStringData emptyString;
-        influenceMappingOptions =
-            typed.create("influenceMappingOptions", "imo", MFnData::kString, emptyString.create(), &status);
-        check(status);
-        typed.setStorable(true);
-        typed.setConnectable(false);
-        typed.setKeyable(false);
-        check(addAttribute(influenceMappingOptions), "problem adding influenceMappingOptions attribute to node");
+            MFnStringData emptyString;
+            influenceMappingOptions =
+                typed.create("influenceMappingOptions", "imo", MFnData::kString, emptyString.create(), &status);
+            throwIfFailed(status);
+            typed.setStorable(true);
+            typed.setConnectable(false);
+            typed.setKeyable(false);
+            throwIfFailed(addAttribute(influenceMappingOptions),
+                          "problem adding influenceMappingOptions attribute to node");
 
-        skinCluster = message.create("skinCluster", "sc", &status);
-        check(status);
-        message.setConnectable(true);
-        check(addAttribute(skinCluster));
+            skinCluster = message.create("skinCluster", "sc", &status);
+            throwIfFailed(status);
+            message.setConnectable(true);
+            throwIfFailed(addAttribute(skinCluster));
 
-        mirrorMesh = typed.create("mirrorMesh", "mm", MFnData::kMesh, MObject::kNullObj, &status);
-        check(status);
-        typed.setConnectable(true);
-        typed.setWritable(true);
-        typed.setStorable(false);
-        typed.setCached(false);
-        check(addAttribute(mirrorMesh));
+            mirrorMesh = typed.create("mirrorMesh", "mm", MFnData::kMesh, MObject::kNullObj, &status);
+            throwIfFailed(status);
+            typed.setConnectable(true);
+            typed.setWritable(true);
+            typed.setStorable(false);
+            typed.setCached(false);
+            throwIfFailed(addAttribute(mirrorMesh));
 
-        fakeOutput = numeric.create("fakeOutput", "fakeOutput", MFnNumericData::kInt, 0, &status);
-        check(status);
-        numeric.setWritable(false);
-        numeric.setStorable(false);
-        check(addAttribute(fakeOutput));
+            fakeOutput = numeric.create("fakeOutput", "fakeOutput", MFnNumericData::kInt, 0, &status);
+            throwIfFailed(status);
+            numeric.setWritable(false);
+            numeric.setStorable(false);
+            throwIfFailed(addAttribute(fakeOutput));
 
-        check(attributeAffects(mirrorMesh, fakeOutput));
-        return MStatus::kSuccess;
-    } catch (const InitFailure& failure) {
-        // Exceptions must not travel back into the host's registration call.
-        if (failure.message)
-            failure.status.perror(failure.message);
-        return failure.status;
-    }
+            throwIfFailed(attributeAffects(mirrorMesh, fakeOutput));
+            return MStatus::kSuccess;
+        },
+        [](const char* message, const MStatus& status) { status.perror(message); });
 }
 
 vlSkinLayerDataNode::vlSkinLayerDataNode() : manager_(&velane::mayaHostBinding(), &velane::threadPoolRunner()) {}
@@ -152,8 +137,7 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
 
     MObject cluster;
     MStatus status = velane::connectedSource(thisMObject(), skinCluster, cluster);
-    if (!status)
-        throw StatusException(static_cast<int>(status.statusCode()), "find skincluster from dataNode: failed");
+    throwIfFailed(status, "find skincluster from dataNode: failed");
     if (!cluster.hasFn(MFn::kSkinClusterFilter))
         return manager_;
 
@@ -161,8 +145,7 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
     MObjectArray outputs;
     if (status)
         status = filter.getOutputGeometry(outputs);
-    if (!status)
-        throw StatusException(static_cast<int>(status.statusCode()), "get input geometry failed");
+    throwIfFailed(status, "get input geometry failed");
     // Layers describe one mesh: several outputs, or one that is not a mesh,
     // leave the manager unbound.
     if (outputs.length() != 1 || !outputs[0].hasFn(MFn::kMesh))

@@ -20,8 +20,8 @@
 
 class vlSkinLayerDataNode : public MPxNode {
 public:
-    static const MTypeId id;       // 1137284
-    static const MString typeName; // "vln2SkinLayerData"
+    static const MTypeId id;       // velane::kLayerDataNodeTypeId
+    static const MString typeName; // velane::kLayerDataNodeTypeName
 
     // Attributes, created in this order by initialize().
     static MObject layerData;               // the saved layer stack (internal)

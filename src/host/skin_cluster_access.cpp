@@ -1,6 +1,6 @@
 #include "host/skin_cluster_access.h"
 
-#include "engine/exceptions.h"
+#include "host/status.h"
 #include "engine/float_array.h"
 #include "engine/layer.h"
 #include "engine/layer_weights.h"
@@ -115,8 +115,7 @@ MObject findSkinCluster(const MObject& object) {
     MItDependencyGraph it(node, MFn::kInvalid, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
                           MItDependencyGraph::kPlugLevel, &status);
     MFnDependencyNode fn(node, &status);
-    if (!status)
-        throw StatusException(status.statusCode(), "dag node not found from dag path in findSkinCluster");
+    throwIfFailed(status, "dag node not found from dag path in findSkinCluster");
     MStatus plugStatus;
     MPlug inMesh = fn.findPlug("inMesh", true, &plugStatus);
     if (plugStatus && !inMesh.isNull())

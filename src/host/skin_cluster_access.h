@@ -5,6 +5,7 @@
 // layer, writing the composed weights and blend weights back, and the per-vertex
 // weights of the current (soft, symmetric) component selection.
 
+#include "engine/constants.h"
 #include "engine/influence_info.h"
 
 #include <maya/MDagPath.h>
@@ -44,7 +45,7 @@ MDagPath handlePath(const HostHandle& handle);
 // Writes in "skinClusterFn" mode go to setWeights in chunks of at most this many vertices.
 constexpr uint32_t kSkinClusterWriteChunk = 524288;
 // Weights below this count as absent when choosing which influences to write.
-constexpr float kWeightWriteThreshold = 1e-6f;
+constexpr float kWeightWriteThreshold = kWeightEpsilon;
 
 // ---- lookups ----
 

@@ -1,5 +1,6 @@
 #include "host/skin_layer_data.h"
 
+#include "engine/constants.h"
 #include "engine/skin_layer_manager.h"
 #include "host/layer_data_format.h"
 
@@ -15,8 +16,8 @@
 using velane::SkinLayerManager;
 namespace layerdata = velane::layerdata;
 
-const MTypeId SkinLayerData::id(1137285);
-const MString SkinLayerData::typeName("vln2SkinLayerDataStorage");
+const MTypeId SkinLayerData::id(velane::kLayerDataTypeId);
+const MString SkinLayerData::typeName(velane::kLayerDataTypeName);
 
 void* SkinLayerData::creator() { return new SkinLayerData; }
 
@@ -98,13 +99,12 @@ MStatus SkinLayerData::readPayload(int32_t version, std::istream& in, unsigned i
 }
 
 MStatus SkinLayerData::checkVersion(int32_t version) {
-    if (version < layerdata::kOldestReadableVersion) {
-        MGlobal::displayError("format too old");
-        return MStatus::kFailure;
-    }
-    if (version > layerdata::kNewestReadableVersion) {
+    switch (layerdata::versionFit(version)) {
+    case layerdata::VersionFit::TooOld: MGlobal::displayError("format too old"); return MStatus::kFailure;
+    case layerdata::VersionFit::TooNew:
         MGlobal::displayError("failed reading skin layer data: newer Velane plugin version required");
         return MStatus::kFailure;
+    case layerdata::VersionFit::Readable: break;
     }
     return MStatus::kSuccess;
 }

@@ -19,8 +19,8 @@ class SkinLayerManager;
 // attached manager as it is at that moment.
 class SkinLayerData : public MPxData {
 public:
-    static const MTypeId id;       // 1137285
-    static const MString typeName; // "vln2SkinLayerDataStorage"
+    static const MTypeId id;       // velane::kLayerDataTypeId
+    static const MString typeName; // velane::kLayerDataTypeName
     static void* creator();
 
     SkinLayerData() = default;

@@ -5,11 +5,12 @@
 #include "plugin/registration.h"
 
 #include "commands/layers_cmd.h"
-#include "engine/exceptions.h"
+#include "engine/constants.h"
 #include "host/layer_data_node.h"
 #include "host/maya_host_binding.h"
 #include "host/script_callbacks.h"
 #include "host/skin_layer_data.h"
+#include "host/status.h"
 
 // The API version string is defined once, by the entry points.
 #define MNoVersionString
@@ -26,35 +27,28 @@ namespace velane {
 
 namespace {
 
-void check(MStatus status, const std::string& failureText) {
-    if (!status)
-        throw StatusException(status.statusCode(), failureText);
-}
-
-MStatus toStatus(const StatusException& e) { return MStatus(static_cast<MStatus::MStatusCode>(e.codeValue())); }
-
 // Registers in order; the first failure throws, leaving what did register in the list.
 void registerItems(MFnPlugin& plugin) {
-    check(MThreadPool::init(), "failed to init thread pool");
+    throwIfFailed(MThreadPool::init(), "failed to init thread pool");
     installMayaHost();
     installScriptCallbacks();
 
     MStatus status =
         plugin.registerCommand(vlSkinLayerCmd::commandName, vlSkinLayerCmd::creator, vlSkinLayerCmd::syntaxCreator);
-    check(status, std::string("failed to register ") + vlSkinLayerCmd::commandName);
+    throwIfFailed(status, std::string("failed to register ") + vlSkinLayerCmd::commandName);
     deregistrationList().push_back(
         {vlSkinLayerCmd::commandName, [](MFnPlugin& p) { return p.deregisterCommand(vlSkinLayerCmd::commandName); }});
 
     status = plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);
-    check(status, "failed to register skin layer data type");
+    throwIfFailed(status, "failed to register skin layer data type");
     deregistrationList().push_back(
-        {"vln2SkinLayerDataStorage", [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); }});
+        {kLayerDataTypeName, [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); }});
 
     status = plugin.registerNode(vlSkinLayerDataNode::typeName, vlSkinLayerDataNode::id, vlSkinLayerDataNode::creator,
                                  vlSkinLayerDataNode::initialize, MPxNode::kDependNode);
-    check(status, "failed to register layer data node");
+    throwIfFailed(status, "failed to register layer data node");
     deregistrationList().push_back(
-        {"vln2SkinLayerData", [](MFnPlugin& p) { return p.deregisterNode(vlSkinLayerDataNode::id); }});
+        {kLayerDataNodeTypeName, [](MFnPlugin& p) { return p.deregisterNode(vlSkinLayerDataNode::id); }});
 }
 
 } // namespace
@@ -65,31 +59,30 @@ std::deque<DeregistrationEntry>& deregistrationList() {
 }
 
 MStatus registerAll(MFnPlugin& plugin) {
-    try {
-        registerItems(plugin);
-    } catch (const StatusException& e) {
-        return toStatus(e);
-    }
-    return MStatus::kSuccess;
+    // The returned status reports a failed registration; no text is shown.
+    return guardedCall(
+        [&] {
+            registerItems(plugin);
+            return MStatus(MStatus::kSuccess);
+        },
+        [](const char*, const MStatus&) {});
 }
 
 MStatus deregisterAll(MFnPlugin& plugin) {
-    try {
-        std::deque<DeregistrationEntry>& entries = deregistrationList();
-        while (!entries.empty()) {
-            MStatus status = entries.back().deregister(plugin);
-            check(status, std::string("failed to unregister ") + entries.back().label);
-            entries.pop_back();
-        }
-    } catch (const StatusException& e) {
-        const MStatus status = toStatus(e);
-        status.perror("error deregistering command");
-        return status;
-    }
-    uninstallScriptCallbacks();
-    uninstallMayaHost();
-    MThreadPool::release();
-    return MStatus::kSuccess;
+    return guardedCall(
+        [&] {
+            std::deque<DeregistrationEntry>& entries = deregistrationList();
+            while (!entries.empty()) {
+                MStatus status = entries.back().deregister(plugin);
+                throwIfFailed(status, std::string("failed to unregister ") + entries.back().label);
+                entries.pop_back();
+            }
+            uninstallScriptCallbacks();
+            uninstallMayaHost();
+            MThreadPool::release();
+            return MStatus(MStatus::kSuccess);
+        },
+        [](const char*, const MStatus& status) { status.perror("error deregistering command"); });
 }
 
 } // namespace velane

@@ -87,7 +87,7 @@ TEST(AttachDataRecord, CreatesOneConnectedNamedNodeThroughAnyUndoAndRedo) {
     ASSERT_FALSE(skin.isNull());
     ASSERT_EQ(normalizeWeights(skin), 1);
 
-    AttachData attach(skin);
+    AttachLayerData attach(skin);
     attach.doIt();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);

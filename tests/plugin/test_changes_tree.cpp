@@ -24,24 +24,24 @@ TEST(ChangeRecords, PropertyAndSettingRecordsRestoreTheExactState) {
     const std::vector<PropertyCase> cases = {
         {"name", [](TreeFixture& f) { return std::make_unique<ChangeLayerName>(f.inner, "renamed \"x\""); },
          [](TreeFixture& f) { return f.inner; }},
-        {"opacity", [](TreeFixture& f) { return std::make_unique<ChangeOpacity>(f.top, 0.3f); },
+        {"opacity", [](TreeFixture& f) { return std::make_unique<ChangeLayerOpacity>(f.top, 0.3f); },
          [](TreeFixture& f) { return f.top; }},
-        {"enabled", [](TreeFixture& f) { return std::make_unique<ChangeEnabled>(f.group, false); },
+        {"enabled", [](TreeFixture& f) { return std::make_unique<ChangeLayerEnabled>(f.group, false); },
          [](TreeFixture& f) { return f.group; }},
-        {"paint target", [](TreeFixture& f) { return std::make_unique<ChangeCurrentInfluence>(f.inner, 2); },
+        {"paint target", [](TreeFixture& f) { return std::make_unique<ChangeLayerPaintTarget>(f.inner, 2); },
          [](TreeFixture& f) { return f.inner; }},
-        {"paint target dq", [](TreeFixture& f) { return std::make_unique<ChangeCurrentInfluence>(f.top, -3); },
+        {"paint target dq", [](TreeFixture& f) { return std::make_unique<ChangeLayerPaintTarget>(f.top, -3); },
          [](TreeFixture& f) { return f.top; }},
         {"current layer", [](TreeFixture& f) { return std::make_unique<ChangeCurrentLayer>(f.inner); }, none},
         {"current layer none", [](TreeFixture& f) { return std::make_unique<ChangeCurrentLayer>(f.manager->root); },
          none},
         {"mirror effects",
          [](TreeFixture& f) {
-             return std::make_unique<LayerMirrorEffectsChange>(f.bottom, MirrorEffectConfig{1, false, true, true});
+             return std::make_unique<ChangeLayerMirrorEffects>(f.bottom, MirrorEffectConfig{1, false, true, true});
          },
          [](TreeFixture& f) { return f.bottom; }},
-        {"influence limit", [](TreeFixture&) { return std::make_unique<SetMaxInfluencesPerVert>(1); }, none},
-        {"prune filter", [](TreeFixture&) { return std::make_unique<SetPruneFilterValue>(0.3f); }, none},
+        {"influence limit", [](TreeFixture&) { return std::make_unique<ChangeInfluenceLimit>(1); }, none},
+        {"prune filter", [](TreeFixture&) { return std::make_unique<ChangePruneFilter>(0.3f); }, none},
     };
     for (const PropertyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +172,7 @@ TEST(ChangeRecords, RemoveLayerOfAnUnknownIdChangesNothing) {
 
 TEST(ChangeRecords, RecordsLeaveALayerAloneOnceItWasDestroyed) {
     TreeFixture f;
-    ChangeOpacity opacity(f.inner, 0.25f);
+    ChangeLayerOpacity opacity(f.inner, 0.25f);
     f.prepare(opacity).doIt();
     {
         // A removal that does not stay on the undo queue destroys the layers.
@@ -252,7 +252,7 @@ TEST(ChangeRecords, TransferRecordChangesNothing) {
     TreeFixture source;
     const ManagerState before = capture(*f.manager);
     const ManagerState sourceBefore = capture(*source.manager);
-    TransferWeightsChange transfer(source.manager.get(), {{0, 1}, {1, 0}}, 2);
+    TransferWeights transfer(source.manager.get(), {{0, 1}, {1, 0}}, 2);
     f.prepare(transfer).doIt();
     transfer.undoIt();
     transfer.redoIt();

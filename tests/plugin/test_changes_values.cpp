@@ -43,11 +43,11 @@ TEST(ChangeRecords, ValueRecordsRestoreTheExactValues) {
          }},
         {"transparency to mask", [](TreeFixture& f) { return std::make_unique<TransparencyToMask>(f.inner); }},
         {"mask to transparency", [](TreeFixture& f) { return std::make_unique<MaskToTransparency>(f.inner); }},
-        {"merge down", [](TreeFixture& f) { return std::make_unique<MergeLayerChange>(f.group); }},
+        {"merge down", [](TreeFixture& f) { return std::make_unique<MergeLayerDown>(f.group); }},
         {"prune weights and mask",
-         [](TreeFixture& f) { return std::make_unique<PruneWeightsChange>(f.inner, 0.3f, true, true); }},
+         [](TreeFixture& f) { return std::make_unique<PruneLayerWeights>(f.inner, 0.3f, true, true); }},
         {"prune mask only",
-         [](TreeFixture& f) { return std::make_unique<PruneWeightsChange>(f.inner, 0.6f, false, true); }},
+         [](TreeFixture& f) { return std::make_unique<PruneLayerWeights>(f.inner, 0.6f, false, true); }},
         {"cut",
          [](TreeFixture& f) {
              return std::make_unique<CutCopyLayerWeights>(f.inner, std::vector<int32_t>{2, -2, 7}, true);

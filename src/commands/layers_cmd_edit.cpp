@@ -1,0 +1,336 @@
+// vln2Layers in edit mode (and plain calls): settings applied at once, then at
+// most one change record. The rules are tried in order and the first whose
+// flags are set builds the record, so a call with several edit flags does what
+// the earliest rule says.
+
+#include "commands/layers_cmd.h"
+
+#include "engine/kinds.h"
+#include "host/skin_cluster_access.h"
+
+#include <maya/MObject.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+using namespace SkinLayerChanges;
+using velane::Layer;
+using velane::SkinLayerManager;
+using velane::StatusCode;
+using velane::StatusException;
+
+namespace {
+
+[[noreturn]] void invalid(const std::string& message) { throw StatusException(StatusCode::kInvalidParameter, message); }
+
+// The -mirrorDirection argument as a mirror-effect direction.
+int mirrorDirectionFor(unsigned int value) {
+    switch (value) {
+    case 1: return 1;
+    case 2: return 3;
+    case 3: return 0;
+    default: return 2;
+    }
+}
+
+// An unknown mode reads as closest point.
+int32_t vertexTransferModeFor(const std::string& text) {
+    return static_cast<int32_t>(
+        velane::vertexTransferModeFromText(text).value_or(velane::VertexTransferMode::ClosestPoint));
+}
+
+// Any letter case; an unknown axis reads as x.
+int32_t mirrorAxisFor(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return static_cast<int32_t>(velane::mirrorAxisFromText(text).value_or(velane::MirrorAxis::X));
+}
+
+// "a,b,c,d" as the pairs (a, b), (c, d); an odd last number is dropped.
+std::vector<velane::InfluencePair> influencePairsFor(const std::string& text) {
+    std::vector<velane::InfluencePair> pairs;
+    std::vector<double> values = velane::parseNumberList(text);
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+        pairs.push_back({static_cast<int32_t>(values[i]), static_cast<int32_t>(values[i + 1])});
+    return pairs;
+}
+
+// "r,g,b" as three numbers; empty when a part is not a number or the count is not three.
+std::vector<double> colourFor(const std::string& text) {
+    const std::vector<std::string> parts = velane::splitComma(text);
+    std::vector<double> rgb;
+    for (const std::string& part : parts) {
+        char* end = nullptr;
+        double v = std::strtod(part.c_str(), &end);
+        while (end && std::isspace(static_cast<unsigned char>(*end)))
+            ++end;
+        if (part.empty() || !end || *end != '\0')
+            return {};
+        rgb.push_back(v);
+    }
+    return rgb;
+}
+
+} // namespace
+
+void vlSkinLayerCmd::runEdit() {
+    if (has(LayersFlag::ConfigureMirrorMapping)) {
+        configureMirrorMapping();
+        return;
+    }
+
+    if (has(LayersFlag::SuspendUpdates)) {
+        SkinLayerManager& manager = requireManager();
+        if (boolArg(LayersFlag::SuspendUpdates))
+            manager.acquireUpdateLock();
+        else if (manager.updateLockDepth > 0) // an unmatched release must not unbalance the lock
+            manager.releaseUpdateLock();
+    }
+
+    if (has(LayersFlag::WeightsBufferSize)) {
+        int columns = intArg(LayersFlag::WeightsBufferSize);
+        Layer* layer = layerById();
+        layer->weights.reserveColumns(static_cast<uint32_t>(std::max(columns, 0)));
+    } else if (has(LayersFlag::IndexedColorIndex)) {
+        setIndexedColour();
+    } else {
+        change = buildChange();
+        if (change) {
+            change->manager = primary;
+            change->command = this;
+            change->undoable = has(LayersFlag::UndoEnabled) ? boolArg(LayersFlag::UndoEnabled) : true;
+            change->doIt();
+        }
+    }
+}
+
+void vlSkinLayerCmd::configureMirrorMapping() {
+    SkinLayerManager& manager = requireManager();
+    if (has(LayersFlag::MirrorAxis))
+        manager.setMirrorAxis(mirrorAxisFor(stringArg(LayersFlag::MirrorAxis)));
+    if (has(LayersFlag::VertexTransferMode))
+        manager.setVertexTransferMode(vertexTransferModeFor(stringArg(LayersFlag::VertexTransferMode)));
+    if (has(LayersFlag::InfluencesMapping))
+        manager.setInfluencesMapping(influencePairsFor(stringArg(LayersFlag::InfluencesMapping)));
+    if (has(LayersFlag::MirrorWidth))
+        manager.setMirrorWidth(doubleArg(LayersFlag::MirrorWidth));
+}
+
+void vlSkinLayerCmd::setIndexedColour() {
+    int index = intArg(LayersFlag::IndexedColorIndex);
+    std::vector<double> rgb;
+    if (has(LayersFlag::IndexedColorValue))
+        rgb = colourFor(stringArg(LayersFlag::IndexedColorValue));
+    if (rgb.size() != 3)
+        invalid("invalid color value");
+    velane::indexedDisplayColours()[index] = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
+                                              static_cast<float>(rgb[2]), 1.0f};
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::buildChange() {
+    // When a rule applies beyond its flag being set.
+    enum class When { Set, WithPaintTarget, InEdit, InEditWithLayers };
+    struct Rule {
+        LayersFlag flag;
+        When when;
+        ChangePtr (vlSkinLayerCmd::*build)();
+    };
+    static const Rule rules[] = {
+        {LayersFlag::AddLayer, When::Set, &vlSkinLayerCmd::addLayer},
+        {LayersFlag::Parent, When::Set, &vlSkinLayerCmd::moveToParent},
+        {LayersFlag::RemoveLayer, When::Set, &vlSkinLayerCmd::removeLayer},
+        {LayersFlag::Name, When::InEditWithLayers, &vlSkinLayerCmd::rename},
+        {LayersFlag::Opacity, When::InEditWithLayers, &vlSkinLayerCmd::setOpacity},
+        {LayersFlag::Enabled, When::InEditWithLayers, &vlSkinLayerCmd::setEnabled},
+        {LayersFlag::CurrentLayer, When::Set, &vlSkinLayerCmd::setCurrentLayer},
+        {LayersFlag::VertexWeights, When::WithPaintTarget, &vlSkinLayerCmd::setVertexWeights},
+        {LayersFlag::CreateWeightsSnapshot, When::Set, &vlSkinLayerCmd::createWeightsSnapshot},
+        {LayersFlag::Clipboard, When::Set, &vlSkinLayerCmd::clipboard},
+        {LayersFlag::PaintTarget, When::Set, &vlSkinLayerCmd::setPaintTarget},
+        {LayersFlag::LayerDataAttach, When::Set, &vlSkinLayerCmd::attachLayerData},
+        {LayersFlag::ConfigureMirrorEffect, When::Set, &vlSkinLayerCmd::configureMirrorEffect},
+        {LayersFlag::MirrorLayerWeights, When::Set, &vlSkinLayerCmd::mirrorLayer},
+        {LayersFlag::MirrorLayerMask, When::Set, &vlSkinLayerCmd::mirrorLayer},
+        {LayersFlag::MirrorLayerDq, When::Set, &vlSkinLayerCmd::mirrorLayer},
+        {LayersFlag::TransparencyToMask, When::Set, &vlSkinLayerCmd::transparencyToMask},
+        {LayersFlag::MaskToTransparency, When::Set, &vlSkinLayerCmd::maskToTransparency},
+        {LayersFlag::LayerIndex, When::Set, &vlSkinLayerCmd::setLayerIndex},
+        {LayersFlag::InfluenceLimitPerVertex, When::Set, &vlSkinLayerCmd::setInfluenceLimit},
+        {LayersFlag::PruneWeightsFilterThreshold, When::Set, &vlSkinLayerCmd::setPruneFilter},
+        {LayersFlag::TransferSkinData, When::Set, &vlSkinLayerCmd::transferSkinData},
+        {LayersFlag::LayerMergeDown, When::InEdit, &vlSkinLayerCmd::mergeDown},
+        {LayersFlag::PruneWeights, When::InEdit, &vlSkinLayerCmd::prune},
+        {LayersFlag::PruneMask, When::InEdit, &vlSkinLayerCmd::prune},
+    };
+    const bool edit = argData->isEdit();
+    for (const Rule& rule : rules) {
+        if (!has(rule.flag))
+            continue;
+        const bool applies =
+            rule.when == When::Set || (rule.when == When::WithPaintTarget && has(LayersFlag::PaintTarget)) ||
+            (rule.when == When::InEdit && edit) || (rule.when == When::InEditWithLayers && edit && primary);
+        if (applies)
+            return (this->*rule.build)();
+    }
+    return nullptr;
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::addLayer() {
+    SkinLayerManager& manager = requireManager();
+    if (!has(LayersFlag::Name))
+        invalid("layer name is required when adding layer");
+    Layer* parent = manager.root;
+    if (has(LayersFlag::Parent))
+        if (Layer* found = velane::findLayerById(manager, intArg(LayersFlag::Parent), true))
+            parent = found;
+    bool forceEmpty = has(LayersFlag::ForceEmpty) && boolArg(LayersFlag::ForceEmpty);
+    return std::make_unique<AddLayer>(parent, stringArg(LayersFlag::Name), forceEmpty);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::moveToParent() {
+    Layer* layer = layerFromFlag(LayersFlag::LayerId, false, "no layer specified");
+    Layer* parent = layerFromFlag(LayersFlag::Parent, true, "no parent under given ID");
+    return std::make_unique<ChangeLayerParent>(layer, parent);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::removeLayer() { return std::make_unique<RemoveLayer>(layerById()->id); }
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::rename() {
+    return std::make_unique<ChangeLayerName>(layerById(), stringArg(LayersFlag::Name));
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setOpacity() {
+    return std::make_unique<ChangeLayerOpacity>(layerById(), static_cast<float>(doubleArg(LayersFlag::Opacity)));
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setEnabled() {
+    return std::make_unique<ChangeLayerEnabled>(layerById(), boolArg(LayersFlag::Enabled));
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setCurrentLayer() {
+    Layer* layer = layerFromFlag(LayersFlag::CurrentLayer, true, "no layer under given ID");
+    return std::make_unique<ChangeCurrentLayer>(layer == primary->root ? nullptr : layer);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setVertexWeights() {
+    requireManager();
+    int32_t target = velane::parsePaintTarget(stringArg(LayersFlag::PaintTarget));
+    std::vector<double> values = velane::parseNumberList(stringArg(LayersFlag::VertexWeights));
+    return std::make_unique<SetLayerWeights>(layerById(), std::move(values), target);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::createWeightsSnapshot() {
+    return std::make_unique<CreateLayerWeightsSnapshot>(layerById());
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::clipboard() {
+    Layer* layer = layerById();
+    std::string op = stringArg(LayersFlag::Clipboard);
+    if (op == "copy" || op == "cut") {
+        std::vector<int32_t> targets;
+        if (has(LayersFlag::PaintTarget)) {
+            const std::string text = stringArg(LayersFlag::PaintTarget);
+            if (!text.empty())
+                for (const std::string& part : velane::splitComma(text))
+                    targets.push_back(velane::parsePaintTarget(part));
+        }
+        if (targets.empty())
+            invalid("no targets");
+        return std::make_unique<CutCopyLayerWeights>(layer, std::move(targets), op == "cut");
+    }
+    if (op == "pasteReplace")
+        return std::make_unique<PasteLayerWeights>(layer, velane::PasteMode::Replace);
+    if (op == "pasteAdd")
+        return std::make_unique<PasteLayerWeights>(layer, velane::PasteMode::Add);
+    if (op == "pasteSubtract")
+        return std::make_unique<PasteLayerWeights>(layer, velane::PasteMode::Subtract);
+    invalid("invalid clipboard operation");
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setPaintTarget() {
+    requireManager();
+    int32_t target = velane::parsePaintTarget(stringArg(LayersFlag::PaintTarget));
+    return std::make_unique<ChangeLayerPaintTarget>(layerByIdOrCurrent(), target);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::attachLayerData() {
+    MObject cluster = velane::firstSkinClusterInSelection(selection, 1);
+    if (cluster.isNull())
+        invalid("could not attached skin cluster to selection");
+    return std::make_unique<AttachLayerData>(cluster);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::configureMirrorEffect() {
+    Layer* layer = layerById();
+    velane::MirrorEffectConfig config = layer->effects.config;
+    if (has(LayersFlag::MirrorLayerMask))
+        config.mirrorMask = boolArg(LayersFlag::MirrorLayerMask);
+    if (has(LayersFlag::MirrorLayerDq))
+        config.mirrorDq = boolArg(LayersFlag::MirrorLayerDq);
+    if (has(LayersFlag::MirrorLayerWeights))
+        config.mirrorWeights = boolArg(LayersFlag::MirrorLayerWeights);
+    return std::make_unique<ChangeLayerMirrorEffects>(layer, config);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::mirrorLayer() {
+    requireManager();
+    if (has(LayersFlag::MirrorWidth))
+        invalid("Mirror width has to be preconfigured via separate call");
+    Layer* layer = layerByIdOrCurrent();
+    velane::MirrorEffectConfig options;
+    options.direction = 3;
+    if (has(LayersFlag::MirrorDirection))
+        options.direction = mirrorDirectionFor(unsignedArg(LayersFlag::MirrorDirection));
+    options.mirrorWeights = has(LayersFlag::MirrorLayerWeights) && boolArg(LayersFlag::MirrorLayerWeights);
+    options.mirrorMask = has(LayersFlag::MirrorLayerMask) && boolArg(LayersFlag::MirrorLayerMask);
+    options.mirrorDq = has(LayersFlag::MirrorLayerDq) && boolArg(LayersFlag::MirrorLayerDq);
+    return std::make_unique<MirrorLayer>(layer, options);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transparencyToMask() {
+    return std::make_unique<TransparencyToMask>(layerById());
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::maskToTransparency() {
+    return std::make_unique<MaskToTransparency>(layerById());
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setLayerIndex() {
+    Layer* layer = layerFromFlag(LayersFlag::LayerId, false, "no layer specified");
+    return std::make_unique<ChangeLayerIndex>(layer, intArg(LayersFlag::LayerIndex));
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setInfluenceLimit() {
+    requireManager();
+    return std::make_unique<ChangeInfluenceLimit>(intArg(LayersFlag::InfluenceLimitPerVertex));
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setPruneFilter() {
+    requireManager();
+    return std::make_unique<ChangePruneFilter>(static_cast<float>(doubleArg(LayersFlag::PruneWeightsFilterThreshold)));
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transferSkinData() {
+    requireManager();
+    if (!secondary)
+        throw StatusException(StatusCode::kFailure, "no second mesh detected");
+    if (secondary == primary)
+        throw StatusException(StatusCode::kFailure, "cannot transfer onto self");
+    std::vector<velane::InfluencePair> pairs;
+    if (has(LayersFlag::InfluencesMapping))
+        pairs = influencePairsFor(stringArg(LayersFlag::InfluencesMapping));
+    int32_t mode =
+        has(LayersFlag::VertexTransferMode) ? vertexTransferModeFor(stringArg(LayersFlag::VertexTransferMode)) : 0;
+    return std::make_unique<TransferWeights>(secondary, std::move(pairs), mode);
+}
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::mergeDown() { return std::make_unique<MergeLayerDown>(layerById()); }
+
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::prune() {
+    requireManager();
+    if (!has(LayersFlag::PruneWeightsThreshold))
+        invalid("prune threshold is required");
+    float threshold = static_cast<float>(doubleArg(LayersFlag::PruneWeightsThreshold));
+    return std::make_unique<PruneLayerWeights>(layerById(), threshold, has(LayersFlag::PruneWeights),
+                                               has(LayersFlag::PruneMask));
+}
