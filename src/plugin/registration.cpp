@@ -10,6 +10,8 @@
 #include "host/maya_host_binding.h"
 #include "host/script_callbacks.h"
 #include "host/skin_layer_data.h"
+#include "paint/brush_handler_cmd.h"
+#include "paint/paint_settings_cmd.h"
 
 // The API version string is defined once, by the entry points.
 #define MNoVersionString
@@ -33,19 +35,26 @@ void check(MStatus status, const std::string& failureText) {
 
 MStatus toStatus(const StatusException& e) { return MStatus(static_cast<MStatus::MStatusCode>(e.codeValue())); }
 
+// A command of class T (with commandName, creator and syntaxCreator) and its deregistration entry.
+template <class T>
+void registerCommandItem(MFnPlugin& plugin) {
+    check(plugin.registerCommand(T::commandName, T::creator, T::syntaxCreator),
+          std::string("failed to register ") + T::commandName);
+    deregistrationList().push_back({T::commandName, [](MFnPlugin& p) { return p.deregisterCommand(T::commandName); }});
+}
+
 // Registers in order; the first failure throws, leaving what did register in the list.
 void registerItems(MFnPlugin& plugin) {
     check(MThreadPool::init(), "failed to init thread pool");
     installMayaHost();
     installScriptCallbacks();
 
-    MStatus status =
-        plugin.registerCommand(vlSkinLayerCmd::commandName, vlSkinLayerCmd::creator, vlSkinLayerCmd::syntaxCreator);
-    check(status, std::string("failed to register ") + vlSkinLayerCmd::commandName);
-    deregistrationList().push_back(
-        {vlSkinLayerCmd::commandName, [](MFnPlugin& p) { return p.deregisterCommand(vlSkinLayerCmd::commandName); }});
+    registerCommandItem<vlSkinLayerCmd>(plugin);
+    registerCommandItem<PaintSettingsCommand::Cmd>(plugin);
+    registerCommandItem<BrushHandlerCmd>(plugin);
 
-    status = plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);
+    MStatus status =
+        plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);
     check(status, "failed to register skin layer data type");
     deregistrationList().push_back(
         {"vln2SkinLayerDataStorage", [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); }});
