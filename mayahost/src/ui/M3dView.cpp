@@ -66,7 +66,7 @@ bool M3dView::worldToView(const MPoint& worldPt, short& x_pos, short& y_pos, MSt
     const double limit = 32767.0;
     x_pos = static_cast<short>(std::lround(std::fmax(-limit, std::fmin(limit, x))));
     y_pos = static_cast<short>(std::lround(std::fmax(-limit, std::fmin(limit, y))));
-    return inFront && x >= 0.0 && x <= width && y >= 0.0 && y <= height;
+    return inFront && x_pos >= 0 && x_pos <= width && y_pos >= 0 && y_pos <= height;
 }
 
 int M3dView::portWidth(MStatus* ReturnStatus) const {
