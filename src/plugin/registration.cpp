@@ -11,6 +11,8 @@
 #include "host/script_callbacks.h"
 #include "host/skin_layer_data.h"
 #include "host/status.h"
+#include "paint/brush_handler_cmd.h"
+#include "paint/paint_settings_cmd.h"
 
 // The API version string is defined once, by the entry points.
 #define MNoVersionString
@@ -27,19 +29,26 @@ namespace velane {
 
 namespace {
 
+// A command of class T (with commandName, creator and syntaxCreator) and its deregistration entry.
+template <class T>
+void registerCommandItem(MFnPlugin& plugin) {
+    throwIfFailed(plugin.registerCommand(T::commandName, T::creator, T::syntaxCreator),
+                  std::string("failed to register ") + T::commandName);
+    deregistrationList().push_back({T::commandName, [](MFnPlugin& p) { return p.deregisterCommand(T::commandName); }});
+}
+
 // Registers in order; the first failure throws, leaving what did register in the list.
 void registerItems(MFnPlugin& plugin) {
     throwIfFailed(MThreadPool::init(), "failed to init thread pool");
     installMayaHost();
     installScriptCallbacks();
 
-    MStatus status =
-        plugin.registerCommand(vlSkinLayerCmd::commandName, vlSkinLayerCmd::creator, vlSkinLayerCmd::syntaxCreator);
-    throwIfFailed(status, std::string("failed to register ") + vlSkinLayerCmd::commandName);
-    deregistrationList().push_back(
-        {vlSkinLayerCmd::commandName, [](MFnPlugin& p) { return p.deregisterCommand(vlSkinLayerCmd::commandName); }});
+    registerCommandItem<vlSkinLayerCmd>(plugin);
+    registerCommandItem<PaintSettingsCommand::Cmd>(plugin);
+    registerCommandItem<BrushHandlerCmd>(plugin);
 
-    status = plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);
+    MStatus status =
+        plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);
     throwIfFailed(status, "failed to register skin layer data type");
     deregistrationList().push_back(
         {kLayerDataTypeName, [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); }});

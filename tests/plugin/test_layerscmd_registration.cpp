@@ -63,7 +63,8 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
     const int poolRefs = mh::TaskPool::instance().refCount();
     ASSERT_TRUE(mh::PluginManager::get().loadLinked("VelaneLinked", initializePlugin, uninitializePlugin, error))
         << error;
-    EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2SkinLayerDataStorage", "vln2SkinLayerData"}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2BrushHandlerCmd",
+                                                  "vln2SkinLayerDataStorage", "vln2SkinLayerData"}));
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1);
     EXPECT_TRUE(script::mel("createNode vln2SkinLayerData -n probe; delete probe").ok);
 
@@ -78,7 +79,8 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
         };
     }
     ASSERT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
-    EXPECT_EQ(order, (std::vector<std::string>{"vln2SkinLayerData", "vln2SkinLayerDataStorage", "vln2Layers"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"vln2SkinLayerData", "vln2SkinLayerDataStorage", "vln2BrushHandlerCmd",
+                                               "vln2PaintSettingsCmd", "vln2Layers"}));
     EXPECT_TRUE(deregistrationList().empty());
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs);
     EXPECT_FALSE(script::mel("createNode vln2SkinLayerData").ok);
@@ -101,7 +103,8 @@ TEST(PluginRegistration, FailedRegistrationKeepsEarlierEntriesAndReturnsItsStatu
     };
     EXPECT_FALSE(mh::PluginManager::get().loadLinked("VelaneLinked", load, uninitializePlugin, error));
     EXPECT_FALSE(returned);
-    EXPECT_EQ(left, (std::vector<std::string>{"vln2Layers", "vln2SkinLayerDataStorage"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2BrushHandlerCmd",
+                                              "vln2SkinLayerDataStorage"}));
     EXPECT_TRUE(commandWasRegistered);
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1);
 
@@ -116,7 +119,7 @@ TEST(PluginRegistration, FailedDeregistrationStopsAndKeepsTheRest) {
     const int poolRefs = mh::TaskPool::instance().refCount();
     ASSERT_TRUE(mh::PluginManager::get().loadLinked("VelaneLinked", initializePlugin, uninitializePlugin, error))
         << error;
-    deregistrationList()[1].deregister = [](MFnPlugin&) { return MStatus(MStatus::kNotFound); };
+    deregistrationList()[3].deregister = [](MFnPlugin&) { return MStatus(MStatus::kNotFound); };
 
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -124,12 +127,13 @@ TEST(PluginRegistration, FailedDeregistrationStopsAndKeepsTheRest) {
     std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_NE(error.find("kNotFound"), std::string::npos) << error;
     EXPECT_NE(printed.find("error deregistering command"), std::string::npos) << printed;
-    EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2SkinLayerDataStorage"}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2BrushHandlerCmd",
+                                                  "vln2SkinLayerDataStorage"}));
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1); // not released
     EXPECT_TRUE(commandRegistered());
 
     // Mend the entry and finish the unload.
-    deregistrationList()[1].deregister = [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); };
+    deregistrationList()[3].deregister = [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); };
     ASSERT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
     EXPECT_TRUE(deregistrationList().empty());
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs);

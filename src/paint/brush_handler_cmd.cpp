@@ -1,0 +1,275 @@
+#include "paint/brush_handler_cmd.h"
+
+#include "engine/exceptions.h"
+#include "engine/layer_backup.h"
+#include "engine/skin_layer_manager.h"
+#include "host/layer_data_node.h"
+#include "host/script_callbacks.h"
+#include "host/selection_weights.h"
+#include "host/skin_cluster_access.h"
+#include "paint/core/brush_geometry.h"
+#include "paint/core/brush_stroke.h"
+#include "paint/core/paint_settings.h"
+#include "paint/painted_mesh.h"
+
+#include <maya/MArgDatabase.h>
+#include <maya/MFnMesh.h>
+#include <maya/MSelectionList.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace velane {
+
+// The stroke of a -beginStroke invocation with what its stamps need; the
+// stroke points at the table and the recorder beside it, so it never moves.
+struct ScriptStroke {
+    BrushStroke stroke;
+    MeshNeighbourTable neighbours;
+    LayerDataSnapshot recorder;
+    SkinLayerManager* manager = nullptr;
+    uint32_t layerId = 0;
+    // Cleared by -endStroke and by undo of the -beginStroke invocation: stamps
+    // after that would add to an undo entry that is already complete.
+    bool open = true;
+
+    ScriptStroke() = default;
+    ScriptStroke(const ScriptStroke&) = delete;
+    ScriptStroke& operator=(const ScriptStroke&) = delete;
+
+    // The layer when the manager still holds it under its id.
+    Layer* liveLayer() const { return manager && manager->findLayer(layerId) == stroke.layer ? stroke.layer : nullptr; }
+};
+
+namespace {
+
+// The stroke the next -stamp paints: the one of the last -beginStroke.
+std::shared_ptr<ScriptStroke>& scriptStroke() {
+    static std::shared_ptr<ScriptStroke> stroke;
+    return stroke;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+std::vector<int64_t> parseVertexList(const std::string& text) {
+    std::vector<int64_t> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const std::string item = trimmed(text.substr(start, comma - start));
+        if (!item.empty()) {
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(item.c_str(), &end, 10);
+            if (errno == 0 && end && *end == '\0')
+                out.push_back(value);
+        }
+        start = comma + 1;
+    }
+    return out;
+}
+
+} // namespace velane
+
+namespace {
+const char* const kBeginStroke = "-bst";
+const char* const kEndStroke = "-est";
+const char* const kStamp = "-stm";
+const char* const kVerts = "-vts";
+
+} // namespace
+
+using velane::ScriptStroke;
+using velane::SkinLayerManager;
+using velane::StatusException;
+
+const char* const BrushHandlerCmd::commandName = "vln2BrushHandlerCmd";
+
+void* BrushHandlerCmd::creator() { return new BrushHandlerCmd; }
+
+MSyntax BrushHandlerCmd::syntaxCreator() {
+    MSyntax syntax;
+    syntax.addFlag(kBeginStroke, "-beginStroke");
+    syntax.addFlag(kEndStroke, "-endStroke");
+    syntax.addFlag(kStamp, "-stamp");
+    syntax.addFlag(kVerts, "-verts", MSyntax::kString);
+    syntax.setObjectType(MSyntax::kSelectionList, 0);
+    return syntax;
+}
+
+namespace {
+
+[[noreturn]] void fail(MStatus::MStatusCode code, const std::string& message) {
+    throw StatusException(static_cast<int>(code), message);
+}
+
+void check(MStatus status, const std::string& message) {
+    if (!status)
+        fail(status.statusCode(), message);
+}
+
+// The first object on the command line that has layers.
+SkinLayerManager& managerOfObjects(const MArgDatabase& args) {
+    MSelectionList objects;
+    args.getObjects(objects);
+    for (unsigned int i = 0; i < objects.length(); ++i) {
+        MObject object;
+        if (!objects.getDependNode(i, object))
+            continue;
+        if (SkinLayerManager* manager = velane::managerFor(object))
+            return *manager;
+    }
+    fail(MStatus::kFailure, "Velane: no layer data found on the given objects");
+}
+
+// Whether the skinCluster has an influence at this logical index.
+bool hasInfluence(SkinLayerManager& manager, int32_t target) {
+    velane::SkinHostBinding* host = manager.host();
+    if (!host || !manager.skinCluster)
+        return false;
+    const std::vector<uint32_t> indices = host->matrixLogicalIndices(manager.skinCluster);
+    return std::find(indices.begin(), indices.end(), static_cast<uint32_t>(target)) != indices.end();
+}
+
+velane::BrushSettings strokeSettings() {
+    velane::BrushSettings settings = velane::paintSettings().currentBrushSettings();
+    if (settings.tabletMode >= 1 && settings.tabletMode <= 3) {
+        const float pressure = velane::stylusIntensity();
+        if (settings.tabletMode == 1)
+            settings.intensity *= pressure;
+        else if (settings.tabletMode == 2)
+            settings.strength *= pressure;
+        else
+            settings.surfaceRadius *= pressure;
+    }
+    return settings;
+}
+
+std::shared_ptr<ScriptStroke> beginScriptStroke(SkinLayerManager& manager) {
+    velane::Layer* layer = manager.currentLayer;
+    if (!layer || layer == manager.root)
+        fail(MStatus::kFailure, "Velane: no current layer to paint");
+    const velane::BrushSettings settings = strokeSettings();
+    const int32_t target = layer->paintTarget;
+    if (target == velane::kPaintTargetNone && !settings.isSmoothing())
+        fail(MStatus::kFailure, "Velane: the current layer has no paint target");
+    if (target >= 0 && !hasInfluence(manager, target))
+        fail(MStatus::kFailure,
+             "Velane: paint target " + std::to_string(target) + " is not an influence of the skinCluster");
+    if (target < velane::kPaintTargetDq)
+        fail(MStatus::kFailure, "Velane: paint target " + std::to_string(target) + " does not exist");
+
+    auto script = std::make_shared<ScriptStroke>();
+    check(velane::buildNeighbourTable(script->neighbours, velane::paintedMesh(manager)),
+          "Velane: cannot read the painted mesh");
+    if (script->neighbours.vertexCount != manager.vertexCount)
+        fail(MStatus::kFailure, "Velane: the painted mesh does not match the layers' vertex count");
+    script->manager = &manager;
+    script->layerId = layer->id;
+    velane::beginStroke(script->stroke, script->recorder, settings, *layer, target);
+    script->stroke.neighbours = &script->neighbours;
+    return script;
+}
+
+void stamp(ScriptStroke& script, const std::string& vertexText) {
+    SkinLayerManager& manager = *script.manager;
+    if (manager.vertexCount != script.neighbours.vertexCount)
+        fail(MStatus::kFailure, "Velane: the painted mesh changed its vertex count during the stroke");
+    MStatus status;
+    MFnMesh mesh(velane::paintedMesh(manager), &status);
+    check(status, "Velane: cannot read the painted mesh");
+    const float* points = mesh.getRawPoints(&status);
+    check(status, "Velane: cannot read the painted mesh's points");
+    const uint32_t pointCount =
+        std::min<uint32_t>(static_cast<uint32_t>(mesh.numVertices()), script.neighbours.vertexCount);
+
+    velane::StampRequest request;
+    request.projectionMode = velane::kProjectSurface;
+    for (int64_t v : velane::parseVertexList(vertexText))
+        if (v >= 0 && v < pointCount)
+            request.startVertices.push_back(static_cast<uint32_t>(v));
+    if (request.startVertices.empty())
+        return;
+    const float* centre = points + 3 * static_cast<size_t>(request.startVertices.front());
+    request.centre = velane::Vec3f{centre[0], centre[1], centre[2]};
+
+    velane::VertexSelectionWeights selection;
+    velane::computeSelectionWeights(selection, velane::handleObject(manager.selectionMesh));
+    velane::collectStamp(script.stroke, points, pointCount, request, velane::SelectionWeightsView(selection.weights));
+    velane::applyStamp(script.stroke);
+}
+
+} // namespace
+
+MStatus BrushHandlerCmd::doIt(const MArgList& args) {
+    try {
+        return run(args);
+    } catch (const StatusException& e) {
+        displayError(e.what());
+        return MStatus(static_cast<MStatus::MStatusCode>(e.codeValue()));
+    } catch (const std::exception& e) {
+        displayError(e.what());
+        return MStatus::kFailure;
+    }
+}
+
+MStatus BrushHandlerCmd::run(const MArgList& argList) {
+    MStatus status;
+    MArgDatabase args(syntax(), argList, &status);
+    if (!status)
+        return status;
+
+    std::shared_ptr<ScriptStroke>& current = velane::scriptStroke();
+    if (args.isFlagSet(kBeginStroke)) {
+        SkinLayerManager& manager = managerOfObjects(args);
+        stroke_ = beginScriptStroke(manager);
+        current = stroke_;
+        return MStatus::kSuccess;
+    }
+    if (args.isFlagSet(kEndStroke)) {
+        if (current)
+            current->open = false;
+        return MStatus::kSuccess;
+    }
+    if (!args.isFlagSet(kStamp))
+        fail(MStatus::kInvalidParameter, "Velane: give -beginStroke, -stamp or -endStroke");
+
+    SkinLayerManager& manager = managerOfObjects(args);
+    if (!current || !current->open)
+        fail(MStatus::kFailure, "Velane: no stroke to stamp: run -beginStroke first");
+    if (current->manager != &manager || !current->liveLayer())
+        fail(MStatus::kFailure, "Velane: the stroke was begun on another mesh or its layer is gone");
+    MString verts;
+    if (args.isFlagSet(kVerts)) {
+        status = args.getFlagArgument(kVerts, 0, verts);
+        if (!status)
+            return status;
+    }
+    stamp(*current, verts.asChar());
+    return MStatus::kSuccess;
+}
+
+MStatus BrushHandlerCmd::undoIt() {
+    if (stroke_) {
+        stroke_->open = false;
+        if (stroke_->liveLayer())
+            stroke_->recorder.undo();
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus BrushHandlerCmd::redoIt() {
+    if (stroke_ && stroke_->liveLayer())
+        stroke_->recorder.redo();
+    return MStatus::kSuccess;
+}
