@@ -53,20 +53,15 @@ MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement
     if (!status)
         return status;
     const MStringArray chunks = args.asStringArray(lastElement, &status);
-    if (!status) {
-        // A status carries no text of its own in Maya: the reason is shown beside it.
-        MGlobal::displayWarning("error reading input file");
+    if (!status) // the text is unreadable ("error reading input file"); the failed status says so, quietly
         return status;
-    }
     std::vector<std::string> texts;
     texts.reserve(chunks.length());
     for (unsigned int i = 0; i < chunks.length(); ++i)
         texts.emplace_back(chunks[i].asChar(), chunks[i].length());
     std::vector<char> bytes;
-    if (!layerdata::decodeAsciiChunks(texts, length, bytes)) {
-        MGlobal::displayWarning("Error decoding binary data");
+    if (!layerdata::decodeAsciiChunks(texts, length, bytes)) // "Error decoding binary data", quietly
         return MStatus::kInvalidParameter;
-    }
     status = checkVersion(version);
     if (!status)
         return status;

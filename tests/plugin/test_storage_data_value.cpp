@@ -195,7 +195,6 @@ TEST_F(StorageDataValue, BrokenTextArgumentsFailQuietly) {
     const MStatus status = wrongLength.readASCII(
         parseText("14 " + std::to_string(payload.size() + 1) + body.substr(body.find(' '))), index);
     EXPECT_EQ(status, MStatus::kInvalidParameter);
-    EXPECT_EQ(messagesShown(mh::DisplayedMessage::Warning), std::vector<std::string>{"Error decoding binary data"});
     EXPECT_FALSE(wrongLength.isPending());
 
     // No string array where the chunks should be.
@@ -207,10 +206,9 @@ TEST_F(StorageDataValue, BrokenTextArgumentsFailQuietly) {
     index = 0;
     const MStatus arrayStatus = noArray.readASCII(args, index);
     EXPECT_FALSE(arrayStatus);
-    EXPECT_EQ(messagesShown(mh::DisplayedMessage::Warning),
-              (std::vector<std::string>{"Error decoding binary data", "error reading input file"}));
     EXPECT_FALSE(noArray.isPending());
-    // The reasons are warnings only; no error is shown.
+    // Both fail by their status alone: nothing is shown.
+    EXPECT_TRUE(messagesShown(mh::DisplayedMessage::Warning).empty());
     EXPECT_TRUE(errorsShown().empty());
 }
 

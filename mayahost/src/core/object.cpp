@@ -127,7 +127,7 @@ const char* apiTypeName(MFn::Type t) {
                                                                         N(kAttribute2Float) N(kDoubleLinearAttribute)
                                                                             N(kDoubleAngleAttribute) N(kLast)
 #undef N
-// clang-format on
+        // clang-format on
     }
     return "kInvalid";
 }
