@@ -71,7 +71,8 @@ public:
                             int* closestPolygon = nullptr) const;
 
     // UVs of the default set.
-    int numUVs(const MString* uvSet = nullptr, MStatus* ReturnStatus = nullptr) const;
+    int numUVs(MStatus* ReturnStatus = nullptr) const;
+    int numUVs(const MString& uvSet, MStatus* ReturnStatus = nullptr) const;
     MStatus setUVs(const MFloatArray& uArray, const MFloatArray& vArray, const MString* uvSet = nullptr);
     MStatus assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, const MString* uvSet = nullptr);
     MStatus getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString* uvSet = nullptr) const;

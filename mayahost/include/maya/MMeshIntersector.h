@@ -12,6 +12,7 @@
 namespace mh {
 struct MeshIntersectorData;
 }
+class MMeshIntersector;
 
 // A point on a mesh found by MMeshIntersector: position and normal in the mesh's object space, the face, the
 // triangle within the face (as numbered by MItMeshPolygon::getTriangle) and the barycentric coordinates of the point
@@ -33,8 +34,8 @@ public:
     int faceIndex() const { return face_; }
     int triangleIndex() const { return triangle_; }
 
-#ifdef MAYAHOST_INTERNAL
-    // Host side.
+private:
+    friend class MMeshIntersector; // fills results; not part of the public API
     void set(const MFloatPoint& p, const MFloatVector& n, int face, int triangle, float u, float v) {
         point_ = p;
         normal_ = n;
@@ -43,9 +44,7 @@ public:
         u_ = u;
         v_ = v;
     }
-#endif
 
-private:
     MFloatPoint point_;
     MFloatVector normal_;
     int face_ = -1;

@@ -150,6 +150,25 @@ public:
     }
 };
 
+class PolySphereCmd : public PolyCommand {
+public:
+    static MSyntax syntax() {
+        MSyntax s;
+        s.addFlag("-r", "-radius", MSyntax::kDouble);
+        s.addFlag("-sx", "-subdivisionsX", MSyntax::kLong);
+        s.addFlag("-sy", "-subdivisionsY", MSyntax::kLong);
+        s.addFlag("-n", "-name", MSyntax::kString);
+        return s;
+    }
+    MStatus run() override {
+        const int sx = intOr("-sx", 20), sy = intOr("-sy", 20);
+        if (sx < 3 || sy < 2)
+            return fail("A sphere needs at least 3 subdivisions around its axis and 2 along it",
+                        MStatus::kInvalidParameter);
+        return create("pSphere", makePolySphere(dblOr("-r", 1.0), sx, sy));
+    }
+};
+
 // ---------------------------------------------------------------- skinCluster
 
 class SkinClusterCmd : public BuiltinCommand {
@@ -503,6 +522,7 @@ CommandRegistrar r2("polyCube", makeCommand<PolyCubeCmd>, PolyCubeCmd::syntax);
 CommandRegistrar r3("polyCylinder", makeCommand<PolyCylinderCmd>, PolyCylinderCmd::syntax);
 CommandRegistrar r4("skinCluster", makeCommand<SkinClusterCmd>, SkinClusterCmd::syntax);
 CommandRegistrar r5("skinPercent", makeCommand<SkinPercentCmd>, SkinPercentCmd::syntax);
+CommandRegistrar r8("polySphere", makeCommand<PolySphereCmd>, PolySphereCmd::syntax);
 
 } // namespace
 } // namespace mh

@@ -495,14 +495,20 @@ private:
 
 class ListConnectionsCmd : public BuiltinCommand {
 public:
-    static std::string nameOf(const PlugRef& p, bool plugs) {
-        return plugs ? p.node->name() + "." + relativeName(p, true) : p.node->name();
+    // As Maya: a connected shape is reported by its transform unless -shapes is on; plugs keep their own node.
+    static std::string nameOf(const PlugRef& p, bool plugs, bool shapes) {
+        if (plugs)
+            return p.node->name() + "." + relativeName(p, true);
+        if (!shapes && p.node->type()->isShape && p.node->parent())
+            return p.node->parent()->name();
+        return p.node->name();
     }
     static MSyntax syntax() {
         MSyntax s;
         s.addFlag("-s", "-source", MSyntax::kBoolean);
         s.addFlag("-d", "-destination", MSyntax::kBoolean);
         s.addFlag("-p", "-plugs", MSyntax::kBoolean);
+        s.addFlag("-sh", "-shapes", MSyntax::kBoolean);
         s.setObjectType(MSyntax::kStringObjects, 1);
         return s;
     }
@@ -510,6 +516,7 @@ public:
         const bool wantSrc = flag("-s") ? boolean("-s") : true;
         const bool wantDst = flag("-d") ? boolean("-d") : true;
         const bool plugs = flag("-p") && boolean("-p");
+        const bool shapes = flag("-sh") && boolean("-sh");
         Scene& scene = Scene::get();
         MStringArray out;
         for (const std::string& name : objectNames()) {
@@ -530,10 +537,10 @@ public:
             }
             if (wantSrc)
                 for (const Connection& c : incoming)
-                    out.append(MString(nameOf(c.src, plugs).c_str()));
+                    out.append(MString(nameOf(c.src, plugs, shapes).c_str()));
             if (wantDst)
                 for (const Connection& c : outgoing)
-                    out.append(MString(nameOf(c.dst, plugs).c_str()));
+                    out.append(MString(nameOf(c.dst, plugs, shapes).c_str()));
         }
         setResult(out);
         return MStatus::kSuccess;

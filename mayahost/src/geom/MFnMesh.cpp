@@ -456,9 +456,14 @@ MStatus MFnMesh::getClosestPoint(const MPoint& toThisPoint, MPoint& theClosestPo
     return MStatus::kSuccess;
 }
 
-int MFnMesh::numUVs(const MString* uvSet, MStatus* ReturnStatus) const {
+int MFnMesh::numUVs(MStatus* ReturnStatus) const {
     MESH_OR_FAIL(0);
-    if (!isDefaultUVSet(uvSet)) {
+    return static_cast<int>(g->us.size());
+}
+
+int MFnMesh::numUVs(const MString& uvSet, MStatus* ReturnStatus) const {
+    MESH_OR_FAIL(0);
+    if (!isDefaultUVSet(&uvSet)) {
         setStatus(ReturnStatus, MStatus::kInvalidParameter);
         return 0;
     }

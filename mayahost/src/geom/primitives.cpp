@@ -51,11 +51,13 @@ MeshGeometry makePolyCube(double w, double h, double d, int sx, int sy, int sz) 
         {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, sz, sy, 0.125f, 0.0f, 0.25f, 0.25f},     // left -x
     };
     std::map<std::tuple<int, int, int>, int> ids;
+    // A corner keeps one uv where two sides meet on the same uv edge (front/top, top/back, back/bottom, and the
+    // right and left wings against front): the uv of a vertex at the same coordinates is shared.
+    std::map<std::tuple<int, float, float>, int> uvOf;
     std::vector<float> pts, us, vs;
     std::vector<int> counts, connects, uvIds;
     for (const Side& s : sides) {
-        std::vector<int> grid((s.nu + 1) * (s.nv + 1));
-        const int uvBase = static_cast<int>(us.size());
+        std::vector<int> grid((s.nu + 1) * (s.nv + 1)), uvGrid(grid.size());
         for (int b = 0; b <= s.nv; ++b)
             for (int a = 0; a <= s.nu; ++a) {
                 const int L[3] = {s.o[0] + a * s.U[0] + b * s.V[0], s.o[1] + a * s.U[1] + b * s.V[1],
@@ -73,15 +75,21 @@ MeshGeometry makePolyCube(double w, double h, double d, int sx, int sy, int sz) 
                     id = it->second;
                 }
                 grid[b * (s.nu + 1) + a] = id;
-                us.push_back(s.u0 + s.uw * static_cast<float>(a) / s.nu);
-                vs.push_back(s.v0 + s.vh * static_cast<float>(b) / s.nv);
+                const float u = s.u0 + s.uw * static_cast<float>(a) / s.nu;
+                const float v = s.v0 + s.vh * static_cast<float>(b) / s.nv;
+                auto uvIt = uvOf.emplace(std::make_tuple(id, u, v), static_cast<int>(us.size())).first;
+                if (uvIt->second == static_cast<int>(us.size())) {
+                    us.push_back(u);
+                    vs.push_back(v);
+                }
+                uvGrid[b * (s.nu + 1) + a] = uvIt->second;
             }
         for (int b = 0; b < s.nv; ++b)
             for (int a = 0; a < s.nu; ++a) {
                 const int c0 = b * (s.nu + 1) + a, c1 = c0 + 1, c2 = c0 + s.nu + 2, c3 = c0 + s.nu + 1;
                 counts.push_back(4);
                 connects.insert(connects.end(), {grid[c0], grid[c1], grid[c2], grid[c3]});
-                uvIds.insert(uvIds.end(), {uvBase + c0, uvBase + c1, uvBase + c2, uvBase + c3});
+                uvIds.insert(uvIds.end(), {uvGrid[c0], uvGrid[c1], uvGrid[c2], uvGrid[c3]});
             }
     }
     MeshGeometry g;
@@ -180,6 +188,61 @@ MeshGeometry makePolyCylinder(double r, double h, int sx, int sy, const double a
     for (int i = 0; i < sx; ++i) {
         connects.push_back(sy * sx + i);
         uvIds.push_back(topUV + i);
+    }
+    MeshGeometry g;
+    g.create(std::move(pts), counts, connects);
+    g.assignUVs(std::move(us), std::move(vs), counts, uvIds);
+    return g;
+}
+
+MeshGeometry makePolySphere(double r, int sx, int sy) {
+    sx = std::max(3, sx);
+    sy = std::max(2, sy);
+    const double pi = 3.14159265358979323846;
+    std::vector<float> pts, us, vs;
+    // Rings from the bottom up; vertex i of a ring sits one step further round than i - 1, starting one step past +x.
+    for (int j = 1; j < sy; ++j) {
+        const double lat = -pi / 2 + pi * j / sy;
+        for (int i = 0; i < sx; ++i) {
+            const double t = 2 * pi * (i + 1) / sx;
+            pts.push_back(static_cast<float>(r * std::cos(lat) * std::cos(t)));
+            pts.push_back(static_cast<float>(r * std::sin(lat)));
+            pts.push_back(static_cast<float>(-r * std::cos(lat) * std::sin(t)));
+        }
+    }
+    const int south = sx * (sy - 1), north = south + 1;
+    pts.insert(pts.end(), {0.0f, static_cast<float>(-r), 0.0f, 0.0f, static_cast<float>(r), 0.0f});
+    // Ring uvs with a seam column (u = 1 repeats the first vertex of each ring), then one uv per pole triangle.
+    for (int j = 1; j < sy; ++j)
+        for (int i = 0; i <= sx; ++i) {
+            us.push_back(static_cast<float>(double(i) / sx));
+            vs.push_back(static_cast<float>(double(j) / sy));
+        }
+    const int southUV = static_cast<int>(us.size()), northUV = southUV + sx;
+    for (float v : {0.0f, 1.0f})
+        for (int i = 0; i < sx; ++i) {
+            us.push_back(static_cast<float>((i + 0.5) / sx));
+            vs.push_back(v);
+        }
+    std::vector<int> counts, connects, uvIds;
+    for (int j = 0; j + 2 < sy; ++j)
+        for (int i = 0; i < sx; ++i) {
+            const int i1 = (i + 1) % sx;
+            counts.push_back(4);
+            connects.insert(connects.end(), {j * sx + i, j * sx + i1, (j + 1) * sx + i1, (j + 1) * sx + i});
+            const int u0 = j * (sx + 1) + i;
+            uvIds.insert(uvIds.end(), {u0, u0 + 1, u0 + sx + 2, u0 + sx + 1});
+        }
+    for (int i = 0; i < sx; ++i) {
+        counts.push_back(3);
+        connects.insert(connects.end(), {(i + 1) % sx, i, south});
+        uvIds.insert(uvIds.end(), {i + 1, i, southUV + i});
+    }
+    const int top = (sy - 2) * sx, topUV = (sy - 2) * (sx + 1);
+    for (int i = 0; i < sx; ++i) {
+        counts.push_back(3);
+        connects.insert(connects.end(), {top + i, top + (i + 1) % sx, north});
+        uvIds.insert(uvIds.end(), {topUV + i, topUV + i + 1, northUV + i});
     }
     MeshGeometry g;
     g.create(std::move(pts), counts, connects);

@@ -8,6 +8,7 @@
 #include <maya/MArgList.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnMessageAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
@@ -112,7 +113,7 @@ public:
 
 class BlobNode : public MPxNode {
 public:
-    static MObject aBlob;
+    static MObject aBlob, aLink;
     std::string payload;
     static void* creator() { return new BlobNode; }
     static MStatus initialize() {
@@ -121,7 +122,13 @@ public:
         t.setStorable(true);
         t.setInternal(true);
         t.setConnectable(false);
-        return addAttribute(aBlob);
+        MStatus st = addAttribute(aBlob);
+        if (!st)
+            return st;
+        // A message input, for connections that only name another node.
+        MFnMessageAttribute m;
+        aLink = m.create("link", "lk");
+        return addAttribute(aLink);
     }
     bool getInternalValue(const MPlug& plug, MDataHandle& handle) override {
         if (plug.attribute() != aBlob)
@@ -142,7 +149,7 @@ public:
         return true;
     }
 };
-MObject BlobNode::aBlob;
+MObject BlobNode::aBlob, BlobNode::aLink;
 
 BlobNode* blobNodeOf(const MString& name) {
     MSelectionList sl;
