@@ -9,11 +9,13 @@
 
 namespace velane {
 
-ChunkPlan planChunks(uint32_t positionCount) {
+ChunkPlan planChunks(uint32_t positionCount) { return planChunks(positionCount, 16); }
+
+ChunkPlan planChunks(uint32_t positionCount, uint32_t serialBelow) {
     ChunkPlan plan;
     if (positionCount == 0)
         return plan;
-    if (positionCount < 16) {
+    if (positionCount < serialBelow) {
         plan.chunkSize = positionCount;
         plan.chunkCount = 1;
         return plan;

@@ -15,6 +15,8 @@ struct ChunkPlan {
     bool parallel = false;
 };
 ChunkPlan planChunks(uint32_t positionCount);
+// The same cut with another size under which everything stays on the calling thread.
+ChunkPlan planChunks(uint32_t positionCount, uint32_t serialBelow);
 
 // Runs a batch of independent tasks and returns once every task has run.
 // The plug-in supplies one on the host's thread pool; the engine ships a

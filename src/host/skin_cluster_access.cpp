@@ -93,19 +93,7 @@ MObject findSkinCluster(const MObject& object) {
     if (object.hasFn(MFn::kTransform)) {
         MDagPath path;
         MFnDagNode(object).getPath(path);
-        if (path.hasFn(MFn::kShape) && !path.node().hasFn(MFn::kShape)) {
-            unsigned int shapes = 0;
-            path.numberOfShapesDirectlyBelow(shapes);
-            for (unsigned int i = 0; i < shapes; ++i) {
-                MDagPath shape(path);
-                if (!shape.extendToShapeDirectlyBelow(i))
-                    continue;
-                if (!MFnDagNode(shape).findPlug("intermediateObject", true).asBool()) {
-                    path = shape;
-                    break;
-                }
-            }
-        }
+        findNonIntermediateShape(path); // a transform stands for its first non-intermediate shape
         if (!path.node().hasFn(MFn::kMesh))
             return MObject::kNullObj;
         node = path.node();

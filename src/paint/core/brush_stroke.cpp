@@ -277,17 +277,11 @@ void setStrokeMirrorStep(StrokeMirrorStep step) { g_mirrorStep = step; }
 StrokeMirrorStep strokeMirrorStep() { return g_mirrorStep; }
 
 StampSlices planStampSlices(uint32_t n) {
+    const ChunkPlan chunks = planChunks(n, 2);
     StampSlices plan;
-    if (n == 0)
-        return plan;
-    if (n < 2) {
-        plan.sliceSize = n;
-        plan.sliceCount = 1;
-        return plan;
-    }
-    plan.sliceSize = n / 32 + (n % 32 ? 1 : 0);
-    plan.sliceCount = (n + plan.sliceSize - 1) / plan.sliceSize;
-    plan.parallel = true;
+    plan.sliceSize = chunks.chunkSize;
+    plan.sliceCount = chunks.chunkCount;
+    plan.parallel = chunks.parallel;
     return plan;
 }
 

@@ -81,7 +81,7 @@ struct StampSlices {
     uint32_t sliceCount = 0;
     bool parallel = false;
 };
-StampSlices planStampSlices(uint32_t vertexCount);
+StampSlices planStampSlices(uint32_t vertexCount); // the engine's chunk plan, parallel from 2 vertices
 
 // The mirror step of a stamp, run on the calling thread with the layer, the
 // stamp's vertices, the stroke's recorder and mirror state. None is installed
