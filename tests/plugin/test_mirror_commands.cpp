@@ -189,7 +189,7 @@ TEST_F(MirrorCommands, MirrorOnceTable) {
     struct Case {
         const char* name;
         const char* pairs; // -influencesMapping
-        const char* axis;
+        const char* axis;  // "x", "z", or "x vertexId" for the vertex id mode
         const char* flags; // channels and direction
         // Expected factor per side coordinate; pairs as (source, destination).
         std::function<double(double)> factor;
@@ -199,25 +199,26 @@ TEST_F(MirrorCommands, MirrorOnceTable) {
     // Width 0.1: the seam band is |side| <= 0.025, half-way at the plane.
     auto p2n = [](double side) { return side >= 0.025 - 1e-6 ? 0.0 : side <= -0.025 + 1e-6 ? 1.0 : 0.5; };
     auto n2p = [&](double side) { return 1.0 - p2n(side); };
+    auto flip = [](double) { return 1.0; };
     const std::vector<std::pair<int, int>> swap = {{0, 2}, {2, 0}, {1, 1}};
     const Case cases[] = {
-        {"flip with swapped pairs", "0,2,2,0,1,1", "x", "-mlw true -md 3", [](double) { return 1.0; }, swap, true,
-         false, false},
+        {"flip with swapped pairs", "0,2,2,0,1,1", "x", "-mlw true -md 3", flip, swap, true, false, false},
         {"positive to negative, width 0.1", "0,2,2,0,1,1", "x", "-mlw true -md 1", p2n, swap, true, false, false},
         // Six vertices at x <= 0 against four at x > 0 (those on the plane count as negative).
         {"guess on x picks negative to positive", "0,2,2,0,1,1", "x", "-mlw true -md 2", n2p, swap, true, false, false},
         // On z five vertices lie on each side: the tie goes positive to negative.
         {"guess on z, tie", "0,2,2,0,1,1", "z", "-mlw true", p2n, swap, true, false, false},
-        {"dq only", "0,2,2,0,1,1", "x", "-mld true -md 3", [](double) { return 1.0; }, swap, false, false, true},
-        {"mask and weights", "0,2,2,0,1,1", "x", "-mlm true -mlw true -md 3", [](double) { return 1.0; }, swap, true,
-         true, false},
-        // Influence 0 feeds itself and 2: flipped rows add up to more than 1 and are scaled back.
+        {"dq only", "0,2,2,0,1,1", "x", "-mld true -md 3", flip, swap, false, false, true},
+        {"mask and weights", "0,2,2,0,1,1", "x", "-mlm true -mlw true -md 3", flip, swap, true, true, false},
+        // By vertex id a flip only exchanges the paired influences in place.
+        {"vertex id flip", "0,2,2,0,1,1", "x vertexId", "-mlw true -md 3", flip, swap, true, false, false},
+        // Influences 0 and 2 each feed two: every flipped row adds up to more than 1 and is scaled back.
         {"rows capped",
-         "0,0,0,2,2,2",
+         "0,0,0,2,2,2,2,1",
          "x",
          "-mlw true -md 3",
-         [](double) { return 1.0; },
-         {{0, 0}, {0, 2}, {2, 2}},
+         flip,
+         {{0, 0}, {0, 2}, {2, 2}, {2, 1}},
          true,
          false,
          false},
@@ -226,7 +227,9 @@ TEST_F(MirrorCommands, MirrorOnceTable) {
         SCOPED_TRACE(c.name);
         SetUp();
         fillLayer();
-        ok(std::string("vln2Layers -cmm -im \"") + c.pairs + "\" -ma " + c.axis + " pl");
+        const bool byId = std::string(c.axis).find("vertexId") != std::string::npos;
+        ok(std::string("vln2Layers -cmm -im \"") + c.pairs + "\" -ma " + std::string(c.axis, 1) +
+           (byId ? " -vtm vertexId" : "") + " pl");
         const int axis = c.axis[0] == 'z' ? 2 : 0;
         mh::UndoQueue::get().flush();
         const State before = state();
@@ -235,7 +238,7 @@ TEST_F(MirrorCommands, MirrorOnceTable) {
 
         for (int v = 0; v < kVerts; ++v) {
             SCOPED_TRACE("vertex " + std::to_string(v));
-            const int img = image(v, axis);
+            const int img = byId ? v : image(v, axis); // by id every vertex is its own source
             const double side = positions[v][axis];
             const double f = c.factor(side);
             if (c.weights) {
