@@ -324,7 +324,12 @@ TEST_F(MirrorCommands, LiveEffectShowsMirroredWeightsAndKeepsOwnValues) {
     ok("undo"); // the effect back on
     EXPECT_TRUE(state() == live);
 
-    // The copies are recomputed on load, not saved: the reopened scene composes the same.
+    // The copies are recomputed on load, not saved: the reopened scene composes the same. An edit of the
+    // layer below recomposes every vertex from layer 2's copies without mirroring layer 2 again.
+    const std::string below = "vln2Layers -id 1 -pt 1 -w \"" + list([](int v) { return 0.03 * v; }) + "\" pl";
+    ok(below);
+    const std::vector<double> belowEdited = skin();
+    ok("undo");
     const std::string file = std::string(VELANE_BINARY_DIR) + "/mirror_effects_test.ma";
     ok("file -rename \"" + file + "\"");
     ok("file -save -type \"mayaAscii\"");
@@ -333,6 +338,11 @@ TEST_F(MirrorCommands, LiveEffectShowsMirroredWeightsAndKeepsOwnValues) {
     const State reopened = state();
     EXPECT_EQ(reopened.weights, live.weights);
     EXPECT_EQ(reopened.skin, live.skin);
+    ok(below);
+    const std::vector<double> reopenedEdited = skin();
+    ASSERT_EQ(reopenedEdited.size(), belowEdited.size());
+    for (size_t k = 0; k < belowEdited.size(); ++k)
+        EXPECT_NEAR(reopenedEdited[k], belowEdited[k], 1e-6) << k;
     std::remove(file.c_str());
 }
 
