@@ -5,6 +5,8 @@
 #include "engine/weight_ops.h"
 #include "host/skin_cluster_access.h"
 #include "host/status.h"
+#include "mirror/mirror_layer.h"
+#include "mirror/mirror_mapping.h"
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnSkinCluster.h>
@@ -23,16 +25,6 @@ using velane::StatusException;
 using velane::UpdateLock;
 
 namespace {
-
-// Mirroring a whole layer is not built yet: this does nothing, so a
-// MirrorLayer record currently leaves the layer unchanged (its undo and redo
-// replay an empty snapshot). It is the place where the mirror step over all
-// vertices, capturing into the snapshot, belongs.
-void mirrorWholeLayerNotBuiltYet(Layer& layer, const MirrorEffectConfig& options, LayerDataSnapshot& snapshot) {
-    (void)layer;
-    (void)options;
-    (void)snapshot;
-}
 
 // Refuses an influence that the skinCluster has no `matrix` element for.
 void checkSkinClusterInfluence(const velane::HostHandle& handle, int32_t influence) {
@@ -478,7 +470,17 @@ void PasteLayerWeights::redoIt() {
 MirrorLayer::MirrorLayer(Layer* l, const MirrorEffectConfig& mirrorOptions)
     : layer(l), options(mirrorOptions), snapshot(l) {}
 
-void MirrorLayer::doIt() { mirrorWholeLayerNotBuiltYet(*layer.layer, options, snapshot); }
+void MirrorLayer::doIt() {
+    Layer& target = *layer.layer;
+    velane::MirrorSettings& settings = target.manager->mirrorSettings;
+    // Without influence pairs there is nothing to mirror; a mapping that cannot
+    // be built has shown its message already and fails the command.
+    if (settings.influencesMapping.empty())
+        return;
+    if (!velane::ensureMirrorMapping(settings))
+        throw StatusException(StatusCode::kFailure, "");
+    velane::mirrorWholeLayer(target, &snapshot, options);
+}
 
 void MirrorLayer::undoIt() {
     if (live(layer))

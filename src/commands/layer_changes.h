@@ -390,8 +390,9 @@ public:
     void redoIt() override;
 };
 
-// Mirrors a whole layer once. The mirror step itself is not built yet: the
-// first run currently changes nothing (see mirrorWholeLayerNotBuiltYet).
+// Mirrors a whole layer once; undo and redo replay the values it overwrote.
+// Without influence pairs it changes nothing; when no mirror mapping can be
+// built it fails with kFailure.
 class MirrorLayer : public SkinLayerChange {
 public:
     LayerRef layer;

@@ -5,8 +5,10 @@
 
 #include "commands/layers_cmd.h"
 
+#include "engine/host_interfaces.h"
 #include "engine/kinds.h"
 #include "host/skin_cluster_access.h"
+#include "mirror/influence_pairs.h"
 
 #include <maya/MObject.h>
 
@@ -52,6 +54,28 @@ std::vector<velane::InfluencePair> influencePairsFor(const std::string& text) {
     std::vector<double> values = velane::parseNumberList(text);
     for (std::size_t i = 0; i + 1 < values.size(); i += 2)
         pairs.push_back({static_cast<int32_t>(values[i]), static_cast<int32_t>(values[i + 1])});
+    return pairs;
+}
+
+// The mirror pairs "a,b,c,d" as (a, b), (c, d); an odd last number is
+// dropped. Text with an item that is not an integer, or a pair naming an
+// influence the manager's skinCluster does not have, is refused.
+std::vector<velane::InfluencePair> mirrorPairsFor(SkinLayerManager& manager, const std::string& text) {
+    std::vector<velane::InfluencePair> pairs;
+    std::string bad;
+    if (!velane::readInfluencePairsText(text, pairs, &bad))
+        invalid("invalid influences mapping: \"" + bad + "\" is not an influence index");
+    if (!manager.skinCluster || !manager.host())
+        return pairs;
+    const std::vector<uint32_t> influences = manager.host()->matrixLogicalIndices(manager.skinCluster);
+    auto known = [&](int32_t index) {
+        return index >= 0 &&
+               std::find(influences.begin(), influences.end(), static_cast<uint32_t>(index)) != influences.end();
+    };
+    for (const velane::InfluencePair& pair : pairs)
+        for (int32_t index : {pair.source, pair.destination})
+            if (!known(index))
+                invalid("invalid influences mapping: the skin cluster has no influence " + std::to_string(index));
     return pairs;
 }
 
@@ -106,12 +130,16 @@ void vlSkinLayerCmd::runEdit() {
 
 void vlSkinLayerCmd::configureMirrorMapping() {
     SkinLayerManager& manager = requireManager();
+    // Checked before anything is set, so a refused mapping leaves every setting as it was.
+    std::vector<velane::InfluencePair> pairs;
+    if (has(LayersFlag::InfluencesMapping))
+        pairs = mirrorPairsFor(manager, stringArg(LayersFlag::InfluencesMapping));
     if (has(LayersFlag::MirrorAxis))
         manager.setMirrorAxis(mirrorAxisFor(stringArg(LayersFlag::MirrorAxis)));
     if (has(LayersFlag::VertexTransferMode))
         manager.setVertexTransferMode(vertexTransferModeFor(stringArg(LayersFlag::VertexTransferMode)));
     if (has(LayersFlag::InfluencesMapping))
-        manager.setInfluencesMapping(influencePairsFor(stringArg(LayersFlag::InfluencesMapping)));
+        manager.setInfluencesMapping(pairs);
     if (has(LayersFlag::MirrorWidth))
         manager.setMirrorWidth(doubleArg(LayersFlag::MirrorWidth));
 }

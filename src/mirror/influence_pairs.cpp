@@ -39,19 +39,35 @@ std::vector<InfluencePair> pairUp(const std::vector<int32_t>& values) {
 
 } // namespace
 
-std::vector<InfluencePair> influencePairsFromText(const std::string& text) {
+bool readInfluencePairsText(const std::string& text, std::vector<InfluencePair>& pairs, std::string* badItem) {
     std::vector<int32_t> values;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = text.find(',', start);
-        int32_t v = 0;
-        if (readInteger(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v))
-            values.push_back(v);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
+    bool allRead = true;
+    if (text.find_first_not_of(" \t") != std::string::npos) {
+        size_t start = 0;
+        for (;;) {
+            size_t comma = text.find(',', start);
+            const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            int32_t v = 0;
+            if (readInteger(item, v)) {
+                values.push_back(v);
+            } else if (allRead) {
+                allRead = false;
+                if (badItem)
+                    *badItem = item;
+            }
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
     }
-    return pairUp(values);
+    pairs = pairUp(values);
+    return allRead;
+}
+
+std::vector<InfluencePair> influencePairsFromText(const std::string& text) {
+    std::vector<InfluencePair> pairs;
+    readInfluencePairsText(text, pairs, nullptr);
+    return pairs;
 }
 
 std::vector<InfluencePair> influencePairsFromJson(const rapidjson::Value& array) {

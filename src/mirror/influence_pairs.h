@@ -18,6 +18,10 @@ class SkinLayerManager;
 // integers; an item that does not read as a whole integer (surrounding blanks
 // allowed) is skipped, and an unpaired last value is ignored.
 std::vector<InfluencePair> influencePairsFromText(const std::string& text);
+// The same pairs; returns false, with the first item that is not an integer
+// in `badItem` when given, when some item was skipped. Blank text reads as no
+// pair at all.
+bool readInfluencePairsText(const std::string& text, std::vector<InfluencePair>& pairs, std::string* badItem);
 
 // Pairs from a JSON array read as s0,d0,s1,d1,...: only elements that are
 // non-negative integers fitting 32 unsigned bits are taken (a value beyond the

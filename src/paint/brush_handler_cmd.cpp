@@ -195,6 +195,8 @@ void stamp(ScriptStroke& script, const std::string& vertexText) {
 
     velane::StampRequest request;
     request.projectionMode = velane::kProjectSurface;
+    // A mirrored stroke keeps the side its first stamp lands on.
+    request.decideMirrorSide = script.stroke.settings.interactiveMirror;
     for (int64_t v : velane::parseVertexList(vertexText))
         if (v >= 0 && v < pointCount)
             request.startVertices.push_back(static_cast<uint32_t>(v));

@@ -6,12 +6,16 @@
 
 #include "commands/layers_cmd.h"
 #include "engine/constants.h"
+#include "engine/skin_layer_manager.h"
 #include "host/layer_data_node.h"
 #include "host/maya_host_binding.h"
+#include "host/mirror_mesh_source.h"
 #include "host/script_callbacks.h"
 #include "host/skin_layer_data.h"
 #include "host/status.h"
+#include "mirror/mirror_layer.h"
 #include "paint/brush_handler_cmd.h"
+#include "paint/paint_mirror.h"
 #include "paint/paint_settings_cmd.h"
 
 // The API version string is defined once, by the entry points.
@@ -42,6 +46,9 @@ void registerItems(MFnPlugin& plugin) {
     throwIfFailed(MThreadPool::init(), "failed to init thread pool");
     installMayaHost();
     installScriptCallbacks();
+    installMayaMirrorSource();
+    installMirrorEffects();
+    installPaintMirrorHooks();
 
     registerCommandItem<vlSkinLayerCmd>(plugin);
     registerCommandItem<PaintSettingsCommand::Cmd>(plugin);
@@ -86,6 +93,9 @@ MStatus deregisterAll(MFnPlugin& plugin) {
                 throwIfFailed(status, std::string("failed to unregister ") + entries.back().label);
                 entries.pop_back();
             }
+            uninstallPaintMirrorHooks();
+            setMirrorEffectsPreStep(nullptr);
+            uninstallMayaMirrorSource();
             uninstallScriptCallbacks();
             uninstallMayaHost();
             MThreadPool::release();

@@ -41,6 +41,25 @@ TEST(InfluencePairs, FromText) {
         EXPECT_EQ(plain(influencePairsFromText(c.text)), c.expected) << '"' << c.text << '"';
 }
 
+// The command's reading: the same pairs, and whether every item was an integer.
+TEST(InfluencePairs, FromTextReportsTheFirstBadItem) {
+    struct Case {
+        const char* text;
+        bool allRead;
+        const char* badItem;
+    } cases[] = {
+        {"3,4,4,3", true, ""},   {"", true, ""},      {"  ", true, ""},        {"1,2,5", true, ""},
+        {"1,x,2,y", false, "x"}, {"1,2,", false, ""}, {"1,3.5", false, "3.5"},
+    };
+    for (const Case& c : cases) {
+        std::vector<InfluencePair> pairs;
+        std::string bad = "unset";
+        EXPECT_EQ(readInfluencePairsText(c.text, pairs, &bad), c.allRead) << '"' << c.text << '"';
+        EXPECT_EQ(bad, c.allRead ? "unset" : c.badItem) << '"' << c.text << '"';
+        EXPECT_EQ(plain(pairs), plain(influencePairsFromText(c.text))) << '"' << c.text << '"';
+    }
+}
+
 TEST(InfluencePairs, FromJson) {
     struct Case {
         const char* json;
