@@ -14,6 +14,7 @@
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace SkinLayerChanges {
@@ -154,6 +155,7 @@ void RemoveLayer::redoIt() {
         return;
     previousParent = LayerRef(l->parent);
     previousIndex = l->indexInParent();
+    previousCurrent = LayerRef(manager->currentLayer);
     l->setParent(nullptr, previousIndex);
     owned = manager->takeSubtree(l);
     manager->ensureCurrentLayer();
@@ -171,7 +173,13 @@ void RemoveLayer::undoIt() {
         Layer* p = live(previousParent);
         l->setParent(p ? p : manager->root, p ? previousIndex : -1);
     }
-    manager->ensureCurrentLayer();
+    // The current layer as it was before the removal.
+    if (Layer* current = live(previousCurrent))
+        manager->setCurrentLayer(current);
+    else if (!previousCurrent.layer)
+        manager->setCurrentLayer(nullptr);
+    else
+        manager->ensureCurrentLayer();
 }
 
 // ---------------------------------------------------------------- properties
@@ -339,9 +347,10 @@ void SetLayerWeights::doIt() {
     if (influence && manager->skinCluster)
         checkSkinClusterInfluence(manager->skinCluster, target);
 
+    // Weights, mask and dq values are all fractions: negative ones would
+    // give negative skin weights.
     for (double& value : values)
-        if (!(value < 1.0))
-            value = 1.0;
+        value = std::clamp(value, 0.0, 1.0);
 
     if (undoable) {
         if (target == velane::kPaintTargetMask)
@@ -433,8 +442,10 @@ void MergeLayerDown::undoIt() {
 }
 
 void MergeLayerDown::redoIt() {
-    if (Layer* l = live(layer))
+    if (Layer* l = live(layer)) {
         velane::mergeDown(*l, lowerBackup);
+        manager->markDirty(l, velane::kChangeWeights);
+    }
 }
 
 // ---------------------------------------------------------------- clipboard

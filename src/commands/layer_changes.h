@@ -112,6 +112,7 @@ public:
     uint32_t layerId = 0;
     LayerRef previousParent;
     int previousIndex = -2;
+    LayerRef previousCurrent;
     // The removed layer first, then its descendants; empty while attached.
     std::vector<std::unique_ptr<Layer>> owned;
 
@@ -285,7 +286,7 @@ public:
     LayerBackup backup;
 
     SetLayerWeights(Layer* layer, std::vector<double> values, int32_t target);
-    // Checks the request, clamps the values at 1, saves the target and applies.
+    // Checks the request, clamps the values to 0..1, saves the target and applies.
     void doIt() override;
     void undoIt() override;
     void redoIt() override;
