@@ -111,16 +111,12 @@ void AddLayer::doIt() {
     UpdateLock lock(*manager);
     Layer* created = manager->createLayer(-1);
     layer = LayerRef(created);
-    const bool first = !forceEmpty && manager->root->children.empty();
+    first = !forceEmpty && manager->root->children.empty();
     if (first)
         manager->fillFirstLayer(created, forceEmpty);
     created->setName(name);
     parentAsLeaf.capture(*manager, live(parent));
     redoIt();
-    // Made current only once it is in the tree: before that there is no
-    // child of the root to make current.
-    if (first)
-        manager->ensureCurrentLayer();
     setResult(static_cast<int>(created->id));
 }
 
@@ -142,6 +138,11 @@ void AddLayer::redoIt() {
         p = manager->root;
     UpdateLock lock(*manager);
     l->setParent(p, -1);
+    // The first layer is made current once it is in the tree (before that the
+    // root has no child to make current), on every redo as well: its undo
+    // cleared the current layer.
+    if (first)
+        manager->ensureCurrentLayer();
 }
 
 // ---------------------------------------------------------------- RemoveLayer

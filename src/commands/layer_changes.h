@@ -95,6 +95,7 @@ class AddLayer : public SkinLayerChange {
 public:
     LayerRef layer;
     bool forceEmpty = false;
+    bool first = false; // the first layer of the tree, filled from the skinCluster
     LayerRef parent;
     std::string name;
     LeafBecomingGroup parentAsLeaf;

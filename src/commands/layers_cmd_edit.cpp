@@ -6,6 +6,7 @@
 #include "commands/layers_cmd.h"
 
 #include "engine/kinds.h"
+#include "host/layer_data_node.h"
 #include "host/skin_cluster_access.h"
 
 #include <maya/MObject.h>
@@ -281,6 +282,9 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::attachLayerData() {
     MObject cluster = velane::firstSkinClusterInSelection(selection, 1);
     if (cluster.isNull())
         invalid("could not attached skin cluster to selection");
+    // A skinCluster keeps one data node: attaching again reuses it.
+    if (velane::findDataNode(cluster))
+        return nullptr;
     return std::make_unique<AttachLayerData>(cluster);
 }
 

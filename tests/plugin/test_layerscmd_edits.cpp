@@ -670,4 +670,49 @@ TEST_F(LayersCmd, UndoOfARemovalRestoresTheCurrentLayer) {
     EXPECT_EQ(ok("vln2Layers -q -cl pl"), "-1");
 }
 
+std::vector<std::string> dataNodes() { return script::strings("ls -type vln2SkinLayerData"); }
+
+// A skinCluster keeps one data node: attaching again reuses it, through undo and redo.
+TEST_F(LayersCmd, AttachingAgainReusesTheDataNode) {
+    const State before = state();
+    ok("vln2Layers -lda pl");
+    EXPECT_EQ(dataNodes(), std::vector<std::string>{"VelaneData_sk"});
+    EXPECT_TRUE(before == state());
+    ok("undo");
+    EXPECT_EQ(dataNodes().size(), 1u);
+    ok("redo");
+    EXPECT_EQ(dataNodes().size(), 1u);
+    EXPECT_TRUE(before == state());
+}
+
+// Undoing everything back past the skinCluster's creation and redoing it
+// gives the same nodes back, layers included.
+TEST_F(LayersCmd, UndoPastTheSkinClusterCreationAndRedoKeepsTheLayers) {
+    ok("file -new -f");
+    mh::UndoQueue::get().flush();
+    ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n pl");
+    ok("select -cl; joint -p -1.5 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 1.5 0 0 -n j2");
+    ok("skinCluster -tsb -mi 3 -n sk j0 j1 j2 pl");
+    ok("vln2Layers -lda pl");
+    ok("vln2Layers -add -n base pl");
+    ok("vln2Layers -add -n top pl");
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("0.7", kVerts) + "\" pl");
+    const State before = state();
+    const size_t entries = mh::UndoQueue::get().size();
+    for (size_t i = 0; i < entries; ++i)
+        ASSERT_TRUE(mel("undo").ok);
+    EXPECT_TRUE(dataNodes().empty());
+    for (size_t i = 0; i < entries; ++i) {
+        script::Run r = mel("redo");
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.error, "");
+    }
+    EXPECT_EQ(dataNodes().size(), 1u);
+    const State after = state();
+    EXPECT_EQ(before.layers, after.layers);
+    EXPECT_EQ(before.layerValues, after.layerValues);
+    EXPECT_EQ(before.skin, after.skin);
+    expectSkinIsFullComposition("after redoing everything");
+}
+
 } // namespace
