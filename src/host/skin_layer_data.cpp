@@ -126,13 +126,16 @@ void SkinLayerData::decodePending() {
     std::vector<char> bytes;
     bytes.swap(pendingBytes_);
     std::string error;
+    std::string warning;
     try {
-        error = layerdata::decodePayload(pendingVersion_, bytes.data(), bytes.size(), *target);
+        error = layerdata::decodePayload(pendingVersion_, bytes.data(), bytes.size(), *target, warning);
     } catch (const std::exception& e) {
         error = std::string("Velane: failed loading skin layer data: ") + e.what();
     }
     if (!error.empty())
         MGlobal::displayError(MString(error.c_str()));
+    else if (!warning.empty())
+        MGlobal::displayWarning(MString(warning.c_str()));
 }
 
 void SkinLayerData::attach(SkinLayerManager* manager) {
