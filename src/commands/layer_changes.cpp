@@ -16,6 +16,7 @@
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace SkinLayerChanges {
@@ -102,16 +103,12 @@ void AddLayer::doIt() {
     UpdateLock lock(*manager);
     Layer* created = manager->createLayer(-1);
     layer = LayerRef(created);
-    const bool first = !forceEmpty && manager->root->children.empty();
+    first = !forceEmpty && manager->root->children.empty();
     if (first)
         manager->fillFirstLayer(created, forceEmpty);
     created->setName(name);
     parentAsLeaf.capture(*manager, live(parent));
     redoIt();
-    // Made current only once it is in the tree: before that there is no
-    // child of the root to make current.
-    if (first)
-        manager->ensureCurrentLayer();
     setResult(static_cast<int>(created->id));
 }
 
@@ -133,6 +130,11 @@ void AddLayer::redoIt() {
         p = manager->root;
     UpdateLock lock(*manager);
     l->setParent(p, -1);
+    // The first layer is made current once it is in the tree (before that the
+    // root has no child to make current), on every redo as well: its undo
+    // cleared the current layer.
+    if (first)
+        manager->ensureCurrentLayer();
 }
 
 // ---------------------------------------------------------------- RemoveLayer
@@ -146,6 +148,7 @@ void RemoveLayer::redoIt() {
         return;
     previousParent = LayerRef(l->parent);
     previousIndex = l->indexInParent();
+    previousCurrent = LayerRef(manager->currentLayer);
     l->setParent(nullptr, previousIndex);
     owned = manager->takeSubtree(l);
     manager->ensureCurrentLayer();
@@ -163,7 +166,13 @@ void RemoveLayer::undoIt() {
         Layer* p = live(previousParent);
         l->setParent(p ? p : manager->root, p ? previousIndex : -1);
     }
-    manager->ensureCurrentLayer();
+    // The current layer as it was before the removal.
+    if (Layer* current = live(previousCurrent))
+        manager->setCurrentLayer(current);
+    else if (!previousCurrent.layer)
+        manager->setCurrentLayer(nullptr);
+    else
+        manager->ensureCurrentLayer();
 }
 
 // ---------------------------------------------------------------- properties
@@ -331,9 +340,10 @@ void SetLayerWeights::doIt() {
     if (influence && manager->skinCluster)
         checkSkinClusterInfluence(manager->skinCluster, target);
 
+    // Weights, mask and dq values are all fractions: negative ones would
+    // give negative skin weights.
     for (double& value : values)
-        if (!(value < 1.0))
-            value = 1.0;
+        value = std::clamp(value, 0.0, 1.0);
 
     if (undoable) {
         if (target == velane::kPaintTargetMask)
@@ -425,8 +435,10 @@ void MergeLayerDown::undoIt() {
 }
 
 void MergeLayerDown::redoIt() {
-    if (Layer* l = live(layer))
+    if (Layer* l = live(layer)) {
         velane::mergeDown(*l, lowerBackup);
+        manager->markDirty(l, velane::kChangeWeights);
+    }
 }
 
 // ---------------------------------------------------------------- clipboard

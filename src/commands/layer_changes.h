@@ -95,6 +95,7 @@ class AddLayer : public SkinLayerChange {
 public:
     LayerRef layer;
     bool forceEmpty = false;
+    bool first = false; // the first layer of the tree, filled from the skinCluster
     LayerRef parent;
     std::string name;
     LeafBecomingGroup parentAsLeaf;
@@ -112,6 +113,7 @@ public:
     uint32_t layerId = 0;
     LayerRef previousParent;
     int previousIndex = -2;
+    LayerRef previousCurrent;
     // The removed layer first, then its descendants; empty while attached.
     std::vector<std::unique_ptr<Layer>> owned;
 
@@ -285,7 +287,7 @@ public:
     LayerBackup backup;
 
     SetLayerWeights(Layer* layer, std::vector<double> values, int32_t target);
-    // Checks the request, clamps the values at 1, saves the target and applies.
+    // Checks the request, clamps the values to 0..1, saves the target and applies.
     void doIt() override;
     void undoIt() override;
     void redoIt() override;

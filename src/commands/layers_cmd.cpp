@@ -7,7 +7,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 using velane::Layer;
 using velane::SkinLayerManager;
@@ -60,19 +62,61 @@ int32_t parsePaintTarget(const std::string& text) {
     return static_cast<int32_t>(value);
 }
 
-std::vector<double> parseNumberList(const std::string& text) {
+namespace {
+// The whole text as one finite number (surrounding blanks allowed).
+bool readFinite(const std::string& text, double& out) {
+    const char* begin = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    if (!*begin)
+        return false;
+    char* end = nullptr;
+    out = std::strtod(begin, &end);
+    while (end && std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    return end && *end == '\0' && std::isfinite(out);
+}
+} // namespace
+
+std::vector<double> parseNumberList(const std::string& text, const char* flag) {
     std::vector<double> values;
     if (text.empty())
         return values;
-    for (const std::string& part : splitComma(text))
-        values.push_back(std::strtod(part.c_str(), nullptr)); // a non-number reads as 0
+    const std::vector<std::string> parts = splitComma(text);
+    values.reserve(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        double value = 0.0;
+        if (!readFinite(parts[i], value))
+            throw StatusException(StatusCode::kInvalidParameter, std::string(flag) + ": item " + std::to_string(i + 1) +
+                                                                     " \"" + parts[i] + "\" is not a finite number");
+        values.push_back(value);
+    }
     return values;
+}
+
+double finiteValue(const char* flag, double value, bool asFloat) {
+    if (!std::isfinite(value) || (asFloat && !std::isfinite(static_cast<float>(value)))) {
+        std::ostringstream text;
+        text << flag << ": " << value << " is not a finite number";
+        throw StatusException(StatusCode::kInvalidParameter, text.str());
+    }
+    return value;
+}
+
+bool isLiveLayer(const SkinLayerManager& manager, const Layer* layer) {
+    if (!layer || manager.findLayer(layer->id) != layer)
+        return false;
+    for (const Layer* l = layer; l; l = l->parent)
+        if (l == manager.root)
+            return true;
+    return false;
 }
 
 Layer* findLayerById(SkinLayerManager& manager, int id, bool rootAllowed) {
     if (id < (rootAllowed ? 0 : 1))
         return nullptr;
-    return manager.findLayer(static_cast<uint32_t>(id));
+    Layer* layer = manager.findLayer(static_cast<uint32_t>(id));
+    return isLiveLayer(manager, layer) ? layer : nullptr;
 }
 
 } // namespace velane
@@ -152,10 +196,11 @@ Layer* vlSkinLayerCmd::layerById() const {
 
 Layer* vlSkinLayerCmd::layerByIdOrCurrent() const {
     SkinLayerManager& manager = requireManager();
+    // A given id must name a live layer; only without one the current layer stands in.
     if (has(LayersFlag::LayerId))
-        if (Layer* layer = velane::findLayerById(manager, intArg(LayersFlag::LayerId), false))
-            return layer;
-    if (manager.currentLayer && manager.currentLayer != manager.root)
+        return layerById();
+    if (manager.currentLayer && manager.currentLayer != manager.root &&
+        velane::isLiveLayer(manager, manager.currentLayer))
         return manager.currentLayer;
     throw StatusException(StatusCode::kInvalidParameter, "target layer is not available");
 }
@@ -200,9 +245,23 @@ MStatus vlSkinLayerCmd::run(const MArgList& args) {
     return MStatus::kSuccess;
 }
 
+void vlSkinLayerCmd::settle() {
+    SkinLayerManager* manager = change ? change->manager : nullptr;
+    if (!manager || manager->updateLockDepth != 0 || manager->updateTracker.dirty.isEmpty())
+        return;
+    velane::UpdateLock lock(*manager); // its release runs the update cycle
+}
+
 MStatus vlSkinLayerCmd::undoIt() {
-    if (change)
-        change->undoIt();
+    if (!change)
+        return MStatus::kSuccess;
+    velane::guardedCall(
+        [&] {
+            change->undoIt();
+            settle();
+            return MStatus(MStatus::kSuccess);
+        },
+        [this](const char* message, const MStatus&) { displayError(message); });
     return MStatus::kSuccess;
 }
 
@@ -212,6 +271,7 @@ MStatus vlSkinLayerCmd::redoIt() {
     return velane::guardedCall(
         [&] {
             change->redoIt();
+            settle();
             return MStatus(MStatus::kSuccess);
         },
         [this](const char* message, const MStatus&) { displayError(message); });

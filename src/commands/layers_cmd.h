@@ -28,12 +28,19 @@ std::map<int, std::array<float, 4>>& indexedDisplayColours();
 // "mask" -> -2, "dq" -> -3, otherwise a decimal integer. Throws StatusException
 // (failure) on anything else.
 int32_t parsePaintTarget(const std::string& text);
-// Numbers separated by ","; a non-number reads as 0; "" is an empty list.
-std::vector<double> parseNumberList(const std::string& text);
+// Numbers separated by ","; "" is an empty list. An item that is not a finite
+// number (blank and empty items included) fails the call with a message that
+// names `flag` and the item.
+std::vector<double> parseNumberList(const std::string& text, const char* flag);
+// `value` when it is finite (and finite as a 32-bit float with `asFloat`), else
+// fails with a message that names `flag` and the value.
+double finiteValue(const char* flag, double value, bool asFloat = false);
+// A layer is live while it is registered and attached below the root.
+bool isLiveLayer(const SkinLayerManager& manager, const Layer* layer);
 // The parts of a text between commas ("" gives one empty part).
 std::vector<std::string> splitComma(const std::string& text);
-// A layer by id: null for an id that names none (and for the root unless
-// `rootAllowed`).
+// A live layer by id: null for an id that names none, or a layer that is out
+// of the tree (undone or removed), and for the root unless `rootAllowed`.
 Layer* findLayerById(SkinLayerManager& manager, int id, bool rootAllowed);
 
 } // namespace velane
@@ -60,12 +67,17 @@ private:
     const MArgDatabase* argData = nullptr;
 
     MStatus run(const MArgList& args);
+    // Writes what the record changed to the skinCluster at once, unless
+    // updates are suspended: after every run, undo and redo the skinCluster
+    // holds the composition of the layer tree.
+    void settle();
 
     // Edits (layers_cmd_edit.cpp): the settings a call applies at once, then
     // at most one change record, chosen by the first rule whose flags are set.
     void runEdit();
     void configureMirrorMapping();
     void setIndexedColour();
+    void reserveWeightsBuffer();
     ChangePtr buildChange();
     ChangePtr addLayer();
     ChangePtr moveToParent();
@@ -129,6 +141,6 @@ private:
     velane::Layer* layerFromFlag(LayersFlag flag, bool rootAllowed, const char* missing) const;
     // The -layerId layer ("target layer is not available").
     velane::Layer* layerById() const;
-    // The -layerId layer, else the current layer.
+    // The -layerId layer when the flag is given, else the current layer.
     velane::Layer* layerByIdOrCurrent() const;
 };

@@ -7,14 +7,19 @@
 
 #include "engine/host_interfaces.h"
 #include "engine/kinds.h"
+#include "host/layer_data_node.h"
 #include "host/skin_cluster_access.h"
 #include "mirror/influence_pairs.h"
 
 #include <maya/MObject.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
+#include <sstream>
 
 using namespace SkinLayerChanges;
 using velane::Layer;
@@ -51,7 +56,7 @@ int32_t mirrorAxisFor(std::string text) {
 // "a,b,c,d" as the pairs (a, b), (c, d); an odd last number is dropped.
 std::vector<velane::InfluencePair> influencePairsFor(const std::string& text) {
     std::vector<velane::InfluencePair> pairs;
-    std::vector<double> values = velane::parseNumberList(text);
+    std::vector<double> values = velane::parseNumberList(text, flagSpec(LayersFlag::InfluencesMapping).longName);
     for (std::size_t i = 0; i + 1 < values.size(); i += 2)
         pairs.push_back({static_cast<int32_t>(values[i]), static_cast<int32_t>(values[i + 1])});
     return pairs;
@@ -79,20 +84,29 @@ std::vector<velane::InfluencePair> mirrorPairsFor(SkinLayerManager& manager, con
     return pairs;
 }
 
-// "r,g,b" as three numbers; empty when a part is not a number or the count is not three.
+// "r,g,b" as three finite numbers; empty when a part is not one or the count is not three.
 std::vector<double> colourFor(const std::string& text) {
-    const std::vector<std::string> parts = velane::splitComma(text);
-    std::vector<double> rgb;
-    for (const std::string& part : parts) {
-        char* end = nullptr;
-        double v = std::strtod(part.c_str(), &end);
-        while (end && std::isspace(static_cast<unsigned char>(*end)))
-            ++end;
-        if (part.empty() || !end || *end != '\0')
-            return {};
-        rgb.push_back(v);
+    try {
+        return velane::parseNumberList(text, flagSpec(LayersFlag::IndexedColorValue).longName);
+    } catch (const StatusException&) {
+        return {};
     }
-    return rgb;
+}
+
+// A finite number within [low, high] for `flag`, else refused with the flag and the value.
+double valueInRange(LayersFlag flag, double value, double low, double high) {
+    const char* name = flagSpec(flag).longName;
+    velane::finiteValue(name, value);
+    if (value < low || value > high) {
+        std::ostringstream text;
+        text << name << ": " << value << " is out of range (" << low;
+        if (std::isinf(high))
+            text << " or more)";
+        else
+            text << " to " << high << ")";
+        invalid(text.str());
+    }
+    return value;
 }
 
 } // namespace
@@ -112,9 +126,7 @@ void vlSkinLayerCmd::runEdit() {
     }
 
     if (has(LayersFlag::WeightsBufferSize)) {
-        int columns = intArg(LayersFlag::WeightsBufferSize);
-        Layer* layer = layerById();
-        layer->weights.reserveColumns(static_cast<uint32_t>(std::max(columns, 0)));
+        reserveWeightsBuffer();
     } else if (has(LayersFlag::IndexedColorIndex)) {
         setIndexedColour();
     } else {
@@ -124,6 +136,7 @@ void vlSkinLayerCmd::runEdit() {
             change->command = this;
             change->undoable = has(LayersFlag::UndoEnabled) ? boolArg(LayersFlag::UndoEnabled) : true;
             change->doIt();
+            settle();
         }
     }
 }
@@ -134,6 +147,10 @@ void vlSkinLayerCmd::configureMirrorMapping() {
     std::vector<velane::InfluencePair> pairs;
     if (has(LayersFlag::InfluencesMapping))
         pairs = mirrorPairsFor(manager, stringArg(LayersFlag::InfluencesMapping));
+    double width = 0.0;
+    if (has(LayersFlag::MirrorWidth))
+        width = valueInRange(LayersFlag::MirrorWidth, doubleArg(LayersFlag::MirrorWidth), 0.0,
+                             std::numeric_limits<double>::infinity());
     if (has(LayersFlag::MirrorAxis))
         manager.setMirrorAxis(mirrorAxisFor(stringArg(LayersFlag::MirrorAxis)));
     if (has(LayersFlag::VertexTransferMode))
@@ -141,7 +158,22 @@ void vlSkinLayerCmd::configureMirrorMapping() {
     if (has(LayersFlag::InfluencesMapping))
         manager.setInfluencesMapping(pairs);
     if (has(LayersFlag::MirrorWidth))
-        manager.setMirrorWidth(doubleArg(LayersFlag::MirrorWidth));
+        manager.setMirrorWidth(width);
+}
+
+void vlSkinLayerCmd::reserveWeightsBuffer() {
+    const int columns = intArg(LayersFlag::WeightsBufferSize);
+    if (columns < 0)
+        invalid(std::string(flagSpec(LayersFlag::WeightsBufferSize).longName) + ": " + std::to_string(columns) +
+                " is out of range (0 or more)");
+    SkinLayerManager& manager = requireManager();
+    Layer* layer = layerById();
+    // A layer never needs more columns than the skinCluster has influences:
+    // a larger request is capped there before anything is allocated.
+    uint32_t limit = layer->weights.columns;
+    if (velane::SkinHostBinding* host = manager.host(); host && manager.skinCluster)
+        limit = std::max(limit, static_cast<uint32_t>(host->matrixLogicalIndices(manager.skinCluster).size()));
+    layer->weights.reserveColumns(std::min(static_cast<uint32_t>(columns), limit));
 }
 
 void vlSkinLayerCmd::setIndexedColour() {
@@ -157,7 +189,7 @@ void vlSkinLayerCmd::setIndexedColour() {
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::buildChange() {
     // When a rule applies beyond its flag being set.
-    enum class When { Set, WithPaintTarget, InEdit, InEditWithLayers };
+    enum class When { Set, WithPaintTarget, InEdit };
     struct Rule {
         LayersFlag flag;
         When when;
@@ -167,9 +199,9 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::buildChange() {
         {LayersFlag::AddLayer, When::Set, &vlSkinLayerCmd::addLayer},
         {LayersFlag::Parent, When::Set, &vlSkinLayerCmd::moveToParent},
         {LayersFlag::RemoveLayer, When::Set, &vlSkinLayerCmd::removeLayer},
-        {LayersFlag::Name, When::InEditWithLayers, &vlSkinLayerCmd::rename},
-        {LayersFlag::Opacity, When::InEditWithLayers, &vlSkinLayerCmd::setOpacity},
-        {LayersFlag::Enabled, When::InEditWithLayers, &vlSkinLayerCmd::setEnabled},
+        {LayersFlag::Name, When::InEdit, &vlSkinLayerCmd::rename},
+        {LayersFlag::Opacity, When::InEdit, &vlSkinLayerCmd::setOpacity},
+        {LayersFlag::Enabled, When::InEdit, &vlSkinLayerCmd::setEnabled},
         {LayersFlag::CurrentLayer, When::Set, &vlSkinLayerCmd::setCurrentLayer},
         {LayersFlag::VertexWeights, When::WithPaintTarget, &vlSkinLayerCmd::setVertexWeights},
         {LayersFlag::CreateWeightsSnapshot, When::Set, &vlSkinLayerCmd::createWeightsSnapshot},
@@ -194,9 +226,9 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::buildChange() {
     for (const Rule& rule : rules) {
         if (!has(rule.flag))
             continue;
-        const bool applies =
-            rule.when == When::Set || (rule.when == When::WithPaintTarget && has(LayersFlag::PaintTarget)) ||
-            (rule.when == When::InEdit && edit) || (rule.when == When::InEditWithLayers && edit && primary);
+        const bool applies = rule.when == When::Set ||
+                             (rule.when == When::WithPaintTarget && has(LayersFlag::PaintTarget)) ||
+                             (rule.when == When::InEdit && edit);
         if (applies)
             return (this->*rule.build)();
     }
@@ -209,8 +241,7 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::addLayer() {
         invalid("layer name is required when adding layer");
     Layer* parent = manager.root;
     if (has(LayersFlag::Parent))
-        if (Layer* found = velane::findLayerById(manager, intArg(LayersFlag::Parent), true))
-            parent = found;
+        parent = layerFromFlag(LayersFlag::Parent, true, "no parent under given ID");
     bool forceEmpty = has(LayersFlag::ForceEmpty) && boolArg(LayersFlag::ForceEmpty);
     return std::make_unique<AddLayer>(parent, stringArg(LayersFlag::Name), forceEmpty);
 }
@@ -228,7 +259,9 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::rename() {
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setOpacity() {
-    return std::make_unique<ChangeLayerOpacity>(layerById(), static_cast<float>(doubleArg(LayersFlag::Opacity)));
+    const double opacity =
+        velane::finiteValue(flagSpec(LayersFlag::Opacity).longName, doubleArg(LayersFlag::Opacity), true);
+    return std::make_unique<ChangeLayerOpacity>(layerById(), static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setEnabled() {
@@ -243,7 +276,8 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setCurrentLayer() {
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setVertexWeights() {
     requireManager();
     int32_t target = velane::parsePaintTarget(stringArg(LayersFlag::PaintTarget));
-    std::vector<double> values = velane::parseNumberList(stringArg(LayersFlag::VertexWeights));
+    std::vector<double> values =
+        velane::parseNumberList(stringArg(LayersFlag::VertexWeights), flagSpec(LayersFlag::VertexWeights).longName);
     return std::make_unique<SetLayerWeights>(layerById(), std::move(values), target);
 }
 
@@ -285,6 +319,9 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::attachLayerData() {
     MObject cluster = velane::firstSkinClusterInSelection(selection, 1);
     if (cluster.isNull())
         invalid("could not attached skin cluster to selection");
+    // A skinCluster keeps one data node: attaching again reuses it.
+    if (velane::findDataNode(cluster))
+        return nullptr;
     return std::make_unique<AttachLayerData>(cluster);
 }
 
@@ -320,7 +357,12 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transparencyToMask() {
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::maskToTransparency() {
-    return std::make_unique<MaskToTransparency>(layerById());
+    Layer* layer = layerById();
+    // A group's weights are recomposed from its children: baking its mask
+    // into them would only lose the mask.
+    if (!layer->children.empty())
+        invalid("mask to transparency needs a layer without children");
+    return std::make_unique<MaskToTransparency>(layer);
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setLayerIndex() {
@@ -330,12 +372,18 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setLayerIndex() {
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setInfluenceLimit() {
     requireManager();
-    return std::make_unique<ChangeInfluenceLimit>(intArg(LayersFlag::InfluenceLimitPerVertex));
+    const int limit = intArg(LayersFlag::InfluenceLimitPerVertex);
+    if (limit < 0)
+        invalid(std::string(flagSpec(LayersFlag::InfluenceLimitPerVertex).longName) + ": " + std::to_string(limit) +
+                " is out of range (0 or more)");
+    return std::make_unique<ChangeInfluenceLimit>(limit);
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setPruneFilter() {
     requireManager();
-    return std::make_unique<ChangePruneFilter>(static_cast<float>(doubleArg(LayersFlag::PruneWeightsFilterThreshold)));
+    const double threshold = valueInRange(LayersFlag::PruneWeightsFilterThreshold,
+                                          doubleArg(LayersFlag::PruneWeightsFilterThreshold), 0.0, 1.0);
+    return std::make_unique<ChangePruneFilter>(static_cast<float>(threshold));
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transferSkinData() {
@@ -352,13 +400,21 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transferSkinData() {
     return std::make_unique<TransferWeights>(secondary, std::move(pairs), mode);
 }
 
-vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::mergeDown() { return std::make_unique<MergeLayerDown>(layerById()); }
+vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::mergeDown() {
+    Layer* layer = layerById();
+    // A group below is recomposed from its children, which would drop the merge.
+    const int index = layer->indexInParent();
+    if (index > 0 && !layer->parent->children[static_cast<std::size_t>(index - 1)]->children.empty())
+        invalid("cannot merge down into a layer with children");
+    return std::make_unique<MergeLayerDown>(layer);
+}
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::prune() {
     requireManager();
     if (!has(LayersFlag::PruneWeightsThreshold))
         invalid("prune threshold is required");
-    float threshold = static_cast<float>(doubleArg(LayersFlag::PruneWeightsThreshold));
+    const float threshold = static_cast<float>(
+        valueInRange(LayersFlag::PruneWeightsThreshold, doubleArg(LayersFlag::PruneWeightsThreshold), 0.0, 1.0));
     return std::make_unique<PruneLayerWeights>(layerById(), threshold, has(LayersFlag::PruneWeights),
                                                has(LayersFlag::PruneMask));
 }

@@ -55,8 +55,8 @@ void setTargetValues(Layer& layer, int32_t target, const std::vector<double>& va
                 array[static_cast<uint32_t>(i)] = static_cast<float>(values[i]);
             std::fill(array.data + values.size(), array.data + array.count, 0.0f);
         }
-        if (target == kPaintTargetDq)
-            flags = kChangeDq;
+        // The mask scales a layer's blend weights as well as its weights.
+        flags = target == kPaintTargetDq ? kChangeDq : kChangeWeights | kChangeDq;
     } else {
         // Checked before the column is created, so a refused call changes nothing.
         if (values.size() != layer.weights.rows)
@@ -80,7 +80,7 @@ void pruneLayer(Layer& layer, float threshold, bool pruneWeights, bool pruneMask
         for (uint32_t i = 0; i < layer.mask.count; ++i)
             if (layer.mask[i] <= threshold)
                 layer.mask[i] = 0.0f;
-    layer.manager->markDirty(&layer, kChangeWeights);
+    layer.manager->markDirty(&layer, pruneMask ? kChangeWeights | kChangeDq : kChangeWeights);
 }
 
 void transparencyToMask(Layer& layer, LayerBackup& weightsBackup, LayerBackup& maskBackup) {
@@ -105,7 +105,7 @@ void transparencyToMask(Layer& layer, LayerBackup& weightsBackup, LayerBackup& m
     backupWeights(weightsBackup, layer);
     if (adjacency)
         fillEmptyRows(weights, *adjacency);
-    manager.markDirty(&layer, kChangeWeights);
+    manager.markDirty(&layer, kChangeWeights | kChangeDq); // the mask changed
 }
 
 void maskToTransparency(Layer& layer, LayerBackup& weightsBackup, LayerBackup& maskBackup) {
@@ -120,7 +120,7 @@ void maskToTransparency(Layer& layer, LayerBackup& weightsBackup, LayerBackup& m
             weights.scaleRow(v, layer.mask[v]);
     }
     layer.mask.remove();
-    layer.manager->markDirty(&layer, kChangeWeights);
+    layer.manager->markDirty(&layer, kChangeWeights | kChangeDq); // the mask changed
 }
 
 void fillEmptyRows(LayerWeights& weights, const std::vector<VertexNeighbours>& adjacency) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -534,6 +535,9 @@ Bytes writePayload(const SkinLayerManager& manager) {
 
 namespace {
 
+// Weights, mask and dq values and opacities are fractions.
+inline float fraction(double d) { return static_cast<float>(std::clamp(d, 0.0, 1.0)); }
+
 void fillArray(FloatArray& array, const StoredDoubles& stored) {
     if (stored.count == 0)
         return;
@@ -544,7 +548,7 @@ void fillArray(FloatArray& array, const StoredDoubles& stored) {
         const uint32_t n = std::min(kBlock, stored.count - first);
         loadDoubles(values, stored.data + 8 * std::size_t(first), n);
         for (uint32_t i = 0; i < n; ++i)
-            array.data[first + i] = narrowToFloat(values[i]);
+            array.data[first + i] = fraction(values[i]);
     }
 }
 
@@ -566,7 +570,7 @@ void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns
             loadDoubles(values, columns[j].values.data + 8 * std::size_t(first), n);
             float* dst = block + target[j];
             for (uint32_t i = 0; i < n; ++i)
-                dst[stride * i] = narrowToFloat(values[i]);
+                dst[stride * i] = fraction(values[i]);
         }
     }
 }
@@ -585,7 +589,7 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
         layer->setParent(parent, -1);
         layer->name = stored.name;
         layer->enabled = stored.enabled;
-        layer->opacity = narrowToFloat(stored.opacity);
+        layer->opacity = fraction(stored.opacity);
         fillArray(layer->mask, stored.mask);
         fillArray(layer->dq, stored.dq);
         if (!stored.columns.empty())
@@ -626,7 +630,9 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
         manager.recomputeMirrorEffects();
 }
 
-std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager) {
+std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager,
+                          std::string& warning) {
+    warning.clear();
     if (versionFit(version) != VersionFit::Readable)
         return "Velane: unsupported skin layer data version " + std::to_string(version);
     RawBuffer raw;
@@ -641,9 +647,64 @@ std::string decodePayload(int32_t version, const char* data, std::size_t size, S
     }
     StoredStack stack;
     std::string error = parseRawStream(version, data, size, stack);
+    if (error.empty())
+        error = checkStoredValues(stack, warning);
     if (!error.empty())
         return error;
     applyStoredStack(stack, manager);
+    return {};
+}
+
+std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager) {
+    std::string warning;
+    return decodePayload(version, data, size, manager, warning);
+}
+
+std::string checkStoredValues(const StoredStack& stack, std::string& warning) {
+    uint64_t outside = 0;
+    // The first value that is not a finite number, by what it is; counts fractions outside 0..1.
+    auto check = [&outside](double value, bool isFraction) {
+        if (!std::isfinite(narrowToFloat(value)))
+            return false;
+        if (isFraction && !(value >= 0.0 && value <= 1.0))
+            ++outside;
+        return true;
+    };
+    auto checkAll = [&](const StoredDoubles& values) {
+        constexpr uint32_t kBlock = 256;
+        double block[kBlock];
+        for (uint32_t first = 0; first < values.count; first += kBlock) {
+            const uint32_t n = std::min(kBlock, values.count - first);
+            loadDoubles(block, values.data + 8 * std::size_t(first), n);
+            for (uint32_t i = 0; i < n; ++i)
+                if (!check(block[i], true))
+                    return false;
+        }
+        return true;
+    };
+    auto corrupt = [](const std::string& what) {
+        return "Velane: skin layer data is corrupt: " + what + " is not a finite number";
+    };
+    for (const StoredLayer& layer : stack.layers) {
+        const std::string of = " of layer \"" + layer.name + "\"";
+        if (!check(layer.opacity, true))
+            return corrupt("the opacity" + of);
+        if (!checkAll(layer.mask))
+            return corrupt("a mask value" + of);
+        if (!checkAll(layer.dq))
+            return corrupt("a dq value" + of);
+        for (const StoredColumn& column : layer.columns)
+            if (!checkAll(column.values))
+                return corrupt("a weight of influence " + std::to_string(column.influence) + of);
+    }
+    if (!check(stack.pruneFilterThreshold, false))
+        return corrupt("the prune filter threshold");
+    if (stack.hasMirrorSettings && !check(stack.mirrorWidth, false))
+        return corrupt("the mirror width");
+    warning.clear();
+    if (outside)
+        warning = "Velane: skin layer data held " + std::to_string(outside) +
+                  " weight, mask, dq or opacity values outside 0..1; they were clamped";
     return {};
 }
 

@@ -218,6 +218,14 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager);
 // empty string on success; otherwise the error to show, and the manager is left
 // as it was.
 std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager);
+// The same; `warning` receives one line when stored fractions were clamped
+// (empty otherwise).
+std::string decodePayload(int32_t version, const char* data, std::size_t size, SkinLayerManager& manager,
+                          std::string& warning);
+// Refuses a stack with a value that is not a finite number (a message beginning
+// with "Velane: "); `warning` says how many weight, mask, dq and opacity values
+// lie outside 0..1 (applyStoredStack clamps them), empty when none does.
+std::string checkStoredValues(const StoredStack& stack, std::string& warning);
 
 // ---------------------------------------------------------------------------
 // Snappy framing of version 14 payloads.

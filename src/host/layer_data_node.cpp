@@ -117,7 +117,7 @@ bool vlSkinLayerDataNode::getInternalValue(const MPlug& plug, MDataHandle& handl
     auto* data = dynamic_cast<SkinLayerData*>(fn.data(&status));
     if (!data)
         return false;
-    data->attach(&manager_);
+    data->attach(&manager_, lifetime_);
     handle.set(value);
     return true;
 }
@@ -127,7 +127,7 @@ bool vlSkinLayerDataNode::setInternalValue(const MPlug& plug, const MDataHandle&
         return MPxNode::setInternalValue(plug, handle);
     // A value that is not ours (or none) brings nothing to load.
     if (auto* data = dynamic_cast<SkinLayerData*>(handle.asPluginData()))
-        data->attach(&manager_);
+        data->attach(&manager_, lifetime_);
     return true;
 }
 

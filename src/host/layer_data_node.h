@@ -18,6 +18,8 @@
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
+#include <memory>
+
 class vlSkinLayerDataNode : public MPxNode {
 public:
     static const MTypeId id;       // velane::kLayerDataNodeTypeId
@@ -59,6 +61,8 @@ public:
 
 private:
     velane::SkinLayerManager manager_;
+    // Expires with the node: data values read from it stop using the manager.
+    std::shared_ptr<const void> lifetime_ = std::make_shared<char>(0);
 };
 
 namespace velane {

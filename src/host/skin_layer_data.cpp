@@ -111,36 +111,56 @@ void SkinLayerData::keepPending(int32_t version, std::vector<char>&& bytes) {
     pending_ = !pendingBytes_.empty();
 }
 
+SkinLayerManager* SkinLayerData::manager() const {
+    if (tracked_ && lifetime_.expired())
+        return nullptr;
+    return manager_;
+}
+
 void SkinLayerData::decodePending() {
-    if (!pending_ || manager_ == nullptr)
+    SkinLayerManager* target = manager();
+    if (!pending_ || target == nullptr)
         return;
     // Cleared first: a payload that fails is not tried again.
     pending_ = false;
     std::vector<char> bytes;
     bytes.swap(pendingBytes_);
     std::string error;
+    std::string warning;
     try {
-        error = layerdata::decodePayload(pendingVersion_, bytes.data(), bytes.size(), *manager_);
+        error = layerdata::decodePayload(pendingVersion_, bytes.data(), bytes.size(), *target, warning);
     } catch (const std::exception& e) {
         error = std::string("Velane: failed loading skin layer data: ") + e.what();
     }
     if (!error.empty())
         MGlobal::displayError(MString(error.c_str()));
+    else if (!warning.empty())
+        MGlobal::displayWarning(MString(warning.c_str()));
 }
 
 void SkinLayerData::attach(SkinLayerManager* manager) {
     manager_ = manager;
+    lifetime_.reset();
+    tracked_ = false;
+    decodePending();
+}
+
+void SkinLayerData::attach(SkinLayerManager* manager, std::weak_ptr<const void> lifetime) {
+    manager_ = manager;
+    lifetime_ = std::move(lifetime);
+    tracked_ = true;
     decodePending();
 }
 
 MStatus SkinLayerData::payloadBytes(std::vector<char>& payload) {
-    if (manager_ == nullptr) {
+    SkinLayerManager* source = manager();
+    if (source == nullptr) {
         MGlobal::displayError("Velane: skin layer data has no layer manager to save");
         return MStatus::kFailure;
     }
     decodePending();
     try {
-        payload = layerdata::writePayload(*manager_);
+        payload = layerdata::writePayload(*source);
     } catch (const std::exception& e) {
         MGlobal::displayError(MString((std::string("Velane: failed saving skin layer data: ") + e.what()).c_str()));
         return MStatus::kFailure;
@@ -180,4 +200,6 @@ void SkinLayerData::copy(const MPxData& other) {
     pending_ = source->pending_;
     pendingVersion_ = source->pendingVersion_;
     manager_ = source->manager_;
+    lifetime_ = source->lifetime_;
+    tracked_ = source->tracked_;
 }

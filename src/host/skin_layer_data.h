@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 namespace velane {
@@ -41,10 +42,14 @@ public:
     // compressed payload.
     virtual MStatus writePayload(std::ostream& out);
 
-    // Binds the value to a manager and decodes any pending bytes into it.
+    // Binds the value to a manager and decodes any pending bytes into it. With
+    // `lifetime`, the binding holds only while that owner lives: a value read
+    // from a node that is deleted afterwards has no manager any more.
     void attach(velane::SkinLayerManager* manager);
+    void attach(velane::SkinLayerManager* manager, std::weak_ptr<const void> lifetime);
 
-    velane::SkinLayerManager* manager() const { return manager_; }
+    // The bound manager; null when none is bound or its owner is gone.
+    velane::SkinLayerManager* manager() const;
     bool isPending() const { return pending_; }
     int32_t pendingVersion() const { return pendingVersion_; }
 
@@ -56,6 +61,8 @@ private:
     MStatus payloadBytes(std::vector<char>& payload);
 
     velane::SkinLayerManager* manager_ = nullptr;
+    std::weak_ptr<const void> lifetime_;
+    bool tracked_ = false;
     std::vector<char> pendingBytes_;
     int32_t pendingVersion_ = 0;
     bool pending_ = false;

@@ -69,7 +69,8 @@ TEST(ChangeRecords, ValueRecordsRestoreTheExactValues) {
     }
 }
 
-TEST(ChangeRecords, SetLayerWeightsClampsAtOneOnly) {
+// Weights, mask and dq values are fractions: clamped to 0..1.
+TEST(ChangeRecords, SetLayerWeightsClampsToZeroToOne) {
     for (int32_t target : {1, -2, -3}) {
         SCOPED_TRACE(target);
         TreeFixture f;
@@ -79,7 +80,7 @@ TEST(ChangeRecords, SetLayerWeightsClampsAtOneOnly) {
         for (uint32_t v = 0; v < 4; ++v)
             stored.push_back(target >= 0 ? f.bottom->weights.value(v, target)
                                          : (target == -2 ? f.bottom->mask : f.bottom->dq)[v]);
-        EXPECT_EQ(stored, (std::vector<float>{1.0f, -0.2f, 0.5f, 1.0f}));
+        EXPECT_EQ(stored, (std::vector<float>{1.0f, 0.0f, 0.5f, 1.0f}));
     }
 }
 

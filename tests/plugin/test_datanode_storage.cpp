@@ -10,6 +10,7 @@
 #include "geom/mesh_node.h"
 #include "geom/primitives.h"
 #include "host/skin_cluster_access.h"
+#include "cmd/runtime.h"
 #include "scene/scene_io.h"
 
 #include <maya/MFnMesh.h>
@@ -234,4 +235,26 @@ TEST_F(DataNodeStorage, AChangedMirrorMeshDropsTheCachedMirrorMapping) {
         cacheMapping();
         EXPECT_TRUE(mappingSurvivesRead());
     }
+}
+
+// A value read from the plug outlives its node: once the node is gone, the
+// value has no manager and saving it fails with a message instead of reading
+// freed memory.
+TEST_F(DataNodeStorage, AValueReadBeforeItsNodeIsDeletedFailsCleanly) {
+    SkinnedMesh skin = skintest::makeSkinnedPlane("plane", 2, 1, {0, 1});
+    MObject node = attachDataNode(skin, "VelaneData_planeSkin");
+    buildStack(*managerFor(skin.transform));
+    MObject value = MPlug(node, vlSkinLayerDataNode::layerData).asMObject();
+    SkinLayerData* data = dataOf(value);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->manager(), nullptr);
+    node = MObject();
+
+    ASSERT_TRUE(mh::executeMel("delete VelaneData_planeSkin", mh::MelOptions()).status);
+    mh::UndoQueue::get().flush(); // the undo queue no longer keeps the node
+    EXPECT_EQ(data->manager(), nullptr);
+    std::ostringstream out;
+    EXPECT_FALSE(data->writeBinary(out));
+    ASSERT_FALSE(mh::Scene::get().messages().empty());
+    EXPECT_NE(mh::Scene::get().messages().back().text.find("no layer manager to save"), std::string::npos);
 }

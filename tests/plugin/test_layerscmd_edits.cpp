@@ -2,6 +2,10 @@
 #include "../mayahost/script_session.h"
 
 #include "cmd/runtime.h"
+#include "engine/constants.h"
+#include "engine/skin_layer_manager.h"
+
+#include <rapidjson/document.h>
 
 #include <cstdlib>
 #include <random>
@@ -74,6 +78,74 @@ protected:
             all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
         }
         return all;
+    }
+
+    std::vector<double> layerValues(int id, const std::string& target) {
+        script::Run r = mel("vln2Layers -q -w -pt " + target + " -id " + std::to_string(id) + " pl");
+        EXPECT_TRUE(r.ok) << r.error;
+        return r.result.doubles;
+    }
+
+    // The skinCluster's weights and blend weights against a composition of the
+    // layer tree made from scratch: every layer's values as the queries give
+    // them, with the current influence limit and prune filter.
+    void expectSkinIsFullComposition(const std::string& when) {
+        SCOPED_TRACE(when);
+        rapidjson::Document list;
+        list.Parse(ok("vln2Layers -q -ll pl").c_str());
+        ASSERT_TRUE(list.IsArray());
+        if (list.Empty())
+            return; // an empty tree composes nothing: the skinCluster keeps its weights
+        velane::SkinLayerManager reference;
+        std::map<int, velane::Layer*> byId{{0, reference.root}};
+        for (const auto& entry : list.GetArray()) {
+            velane::Layer* layer = reference.createLayer(-1);
+            byId[entry["id"].GetInt()] = layer;
+            layer->setParent(byId.at(entry["parentId"].IsNull() ? 0 : entry["parentId"].GetInt()), -1);
+            layer->enabled = entry["enabled"].GetBool();
+            layer->opacity = static_cast<float>(entry["opacity"].GetDouble());
+        }
+        reference.setVertexCount(kVerts);
+        for (int influence = 0; influence < 3; ++influence)
+            reference.root->weights.ensureColumn(influence);
+        for (auto& [id, layer] : byId) {
+            if (id == 0)
+                continue;
+            auto fill = [&](velane::FloatArray& array, const std::vector<double>& values) {
+                if (values.empty())
+                    return;
+                array.resize(kVerts);
+                for (int v = 0; v < kVerts; ++v)
+                    array[v] = static_cast<float>(values[v]);
+            };
+            fill(layer->mask, layerValues(id, "mask"));
+            if (!layer->children.empty())
+                continue; // a group's weights are its children's composition
+            fill(layer->dq, layerValues(id, "dq"));
+            for (int influence = 0; influence < 3; ++influence) {
+                const std::vector<double> values = layerValues(id, std::to_string(influence));
+                if (values.empty())
+                    continue;
+                const int32_t column = layer->weights.ensureColumn(influence);
+                for (int v = 0; v < kVerts; ++v)
+                    layer->weights.row(v)[column] = static_cast<float>(values[v]);
+            }
+            reference.markDirty(layer, velane::kChangeAll);
+        }
+        reference.influenceLimitPerVertex = static_cast<uint32_t>(std::stoi(ok("vln2Layers -q -il pl")));
+        reference.pruneFilterThreshold = std::stof(ok("vln2Layers -q -pft pl"));
+        reference.markDirty(reference.root, velane::kChangeAll);
+        reference.flush();
+
+        const std::vector<double> skin = skinWeights();
+        ASSERT_EQ(skin.size(), static_cast<size_t>(3 * kVerts));
+        for (int v = 0; v < kVerts; ++v) {
+            for (int influence = 0; influence < 3; ++influence)
+                EXPECT_NEAR(skin[3 * v + influence], reference.root->weights.value(v, influence), 1e-5)
+                    << "vertex " << v << " influence " << influence;
+            const double blend = reference.root->dq.exists() ? reference.root->dq[v] : 0.0;
+            EXPECT_NEAR(std::stod(ok("getAttr sk.bw[" + std::to_string(v) + "]")), blend, 1e-5) << "vertex " << v;
+        }
     }
 
     State state() {
@@ -198,7 +270,7 @@ TEST_F(LayersCmd, SetWeightsChecksAndClamping) {
     script::Run r = mel("vln2Layers -q -w -pt 1 -id 1 pl");
     ASSERT_EQ(r.result.doubles.size(), static_cast<size_t>(kVerts));
     EXPECT_EQ(r.result.doubles[0], 1.0);
-    EXPECT_FLOAT_EQ(r.result.doubles[1], -0.2f);
+    EXPECT_EQ(r.result.doubles[1], 0.0); // clamped: a negative weight is never kept
     EXPECT_EQ(r.result.doubles[2], 0.25);
 
     // An empty list on the mask removes it.
@@ -339,10 +411,11 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
                 ids.push_back(id);
         return ids;
     };
+    // Mostly distinct values, so that the influence limit rarely meets a tie.
     auto values = [&]() {
         std::ostringstream s;
         for (int v = 0; v < kVerts; ++v)
-            s << (v ? "," : "") << (pick(5) * 0.25);
+            s << (v ? "," : "") << (pick(4) ? (pick(997) + 1) / 1000.0 : pick(2) * 1.0);
         return s.str();
     };
 
@@ -352,7 +425,7 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
         const std::string id = ids.empty() ? "0" : std::to_string(ids[pick(static_cast<int>(ids.size()))]);
         const std::string other = ids.empty() ? "0" : std::to_string(ids[pick(static_cast<int>(ids.size()))]);
         std::string cmd;
-        switch (ids.empty() ? 12 : pick(ids.size() > 6 ? 12 : 13)) {
+        switch (ids.empty() ? 12 : pick(ids.size() > 6 ? 12 : 13) + (pick(3) ? 0 : 13)) {
         case 0: cmd = "-add -n l" + std::to_string(step) + " -p " + other; break;
         case 1: cmd = "-rm -id " + id; break;
         case 2: cmd = "-id " + id + " -p " + (pick(3) ? other : "0"); break;
@@ -365,28 +438,281 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
         case 9: cmd = "-il " + std::to_string(pick(4)); break;
         case 10: cmd = "-cl " + id; break;
         case 11: cmd = "-id " + id + " -cpb " + (pick(2) ? "cut -pt \"0,1\"" : "pasteAdd"); break;
-        default: cmd = "-add -n extra" + std::to_string(step); break;
+        case 12: cmd = "-add -n extra" + std::to_string(step); break;
+        case 13: cmd = "-id " + id + " -pt dq -w \"" + (pick(4) ? values() : "") + "\""; break;
+        case 14: cmd = "-e -id " + id + " -pw -pwt " + std::to_string(pick(4) * 0.1); break;
+        case 15: cmd = "-e -id " + id + " -plm -pwt " + std::to_string(pick(4) * 0.2); break;
+        case 16: cmd = "-pft " + std::to_string(pick(3) * 0.15); break;
+        case 17: cmd = "-e -lmd -id " + id; break;
+        case 18: cmd = "-ttm -id " + id; break;
+        case 19: cmd = "-mtt -id " + id; break;
+        case 20: cmd = "-ws -id " + id; break;
+        case 21: cmd = "-id " + id + " -cpb " + (pick(2) ? "pasteReplace" : "pasteSubtract"); break;
+        case 22: cmd = "-id " + id + " -cpb copy -pt \"" + std::to_string(pick(3)) + ",mask,dq\""; break;
+        case 23: cmd = "-il " + std::to_string(pick(4)) + " -ue true"; break;
+        case 24: cmd = "-rm -id " + id; break;
+        default: cmd = "-e -id " + id + " -o " + std::to_string(pick(5) * 0.25); break;
         }
         script::Run r = mel("vln2Layers " + cmd + " pl");
-        // Only a cycle in reparenting or an empty clipboard paste may refuse.
+        // Only a cycle in reparenting, an empty clipboard paste, or baking a
+        // mask into or merging down onto a group may refuse.
         if (!r.ok)
-            EXPECT_TRUE(cmd.find("-p ") != std::string::npos || cmd.find("paste") != std::string::npos)
+            EXPECT_TRUE(cmd.find("-p ") != std::string::npos || cmd.find("paste") != std::string::npos ||
+                        cmd.find("-mtt") != std::string::npos || cmd.find("-lmd") != std::string::npos)
                 << cmd << ": " << r.error;
         else
             ++done;
+        expectSkinIsFullComposition("after " + cmd);
+        if (HasFailure())
+            return;
+        if (r.ok && pick(4) == 0) {
+            ok("undo");
+            expectSkinIsFullComposition("after undo of " + cmd);
+            ok("redo");
+            expectSkinIsFullComposition("after redo of " + cmd);
+            if (HasFailure())
+                return;
+        }
     }
     ASSERT_GT(done, 1500);
     const State last = state();
     const size_t entries = mh::UndoQueue::get().size();
-    for (size_t i = 0; i < entries; ++i)
+    for (size_t i = 0; i < entries; ++i) {
         ASSERT_TRUE(mel("undo").ok);
+        if (i % 16 == 0)
+            expectSkinIsFullComposition("undo " + std::to_string(i));
+    }
     const State undone = state();
     EXPECT_EQ(first.layers, undone.layers);
     EXPECT_EQ(first.layerValues, undone.layerValues);
     EXPECT_EQ(first.skin, undone.skin);
-    for (size_t i = 0; i < entries; ++i)
+    for (size_t i = 0; i < entries; ++i) {
         ASSERT_TRUE(mel("redo").ok);
+        if (i % 16 == 0)
+            expectSkinIsFullComposition("redo " + std::to_string(i));
+    }
     EXPECT_TRUE(last == state());
+}
+
+// Every whole-layer edit and setting reaches the skinCluster at once, and so
+// do its undo and redo.
+TEST_F(LayersCmd, SkinClusterFollowsWholeLayerEditsUndoAndRedo) {
+    ok("vln2Layers -add -n top pl");        // 2
+    ok("vln2Layers -add -n group pl");      // 3
+    ok("vln2Layers -add -n child -p 3 pl"); // 4
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("0.7", kVerts) + "\" pl");
+    ok("vln2Layers -id 4 -pt 2 -w \"" + repeat("0.35", kVerts) + "\" pl");
+    ok("vln2Layers -id 2 -pt mask -w \"" + repeat("0.5", kVerts) + "\" pl");
+    ok("vln2Layers -id 3 -pt mask -w \"" + repeat("0.5", kVerts) + "\" pl");
+    mh::UndoQueue::get().flush();
+    struct Case {
+        const char* edit;
+        bool changesSkin; // baking a mask into the weights composes the same
+    } cases[] = {
+        {"-il 1", true},
+        {"-pft 0.3", true},
+        {"-e -id 2 -pw -pwt 0.75", true},
+        {"-e -id 2 -plm -pwt 0.6", true},
+        {"-e -lmd -id 2", true},
+        {"-mtt -id 2", false},
+    };
+    for (const Case& c : cases) {
+        const std::string edit = c.edit;
+        SCOPED_TRACE(edit);
+        const std::vector<double> before = skinWeights();
+        ok("vln2Layers " + edit + " pl");
+        if (c.changesSkin)
+            EXPECT_NE(before, skinWeights()) << "the edit did not reach the skinCluster";
+        expectSkinIsFullComposition("edit");
+        ok("undo");
+        EXPECT_EQ(before, skinWeights());
+        expectSkinIsFullComposition("undo");
+        ok("redo");
+        expectSkinIsFullComposition("redo");
+        ok("undo");
+    }
+    // Baking a group's mask would only lose it: refused, the mask stays.
+    script::Run r = mel("vln2Layers -mtt -id 3 pl");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("mask to transparency needs a layer without children"), std::string::npos) << r.error;
+    EXPECT_EQ(layerValues(3, "mask"), std::vector<double>(kVerts, 0.5));
+}
+
+// Values that are not finite numbers, or out of range, are refused with the
+// flag and the value named, and nothing changes.
+TEST_F(LayersCmd, BadValuesAreRefusedAndNothingChanges) {
+    const std::string ones = repeat("1", kVerts - 1);
+    struct Case {
+        std::string args;
+        std::string error;
+    } cases[] = {
+        {"-e -id 1 -o 1e39", "-opacity: 1e+39 is not a finite number"},
+        {"-e -id 1 -o 1e400", "'1e400'"},
+        {"-id 1 -pt 1 -w \"nan," + ones + "\"", "-vertexWeights: item 1 \"nan\" is not a finite number"},
+        {"-id 1 -pt 1 -w \"" + ones + ",inf\"", "item 16 \"inf\""},
+        {"-id 1 -pt 1 -w \"" + ones + ",-inf\"", "item 16 \"-inf\""},
+        {"-id 1 -pt mask -w \"" + ones + ",1e400\"", "item 16 \"1e400\""},
+        {"-id 1 -pt dq -w \"abc," + ones + "\"", "item 1 \"abc\""},
+        {"-id 1 -pt 1 -w \" ," + ones + "\"", "item 1 \" \""},
+        {"-id 1 -pt 1 -w \"," + ones + "\"", "item 1 \"\""},
+        {"-il -1", "-influenceLimitPerVertex: -1 is out of range"},
+        {"-e -id 1 -pw -pwt -1", "-pruneWeightsThreshold: -1 is out of range"},
+        {"-pft -0.5", "-pruneWeightsFilterThreshold: -0.5 is out of range"},
+        {"-pft 1e400", "'1e400'"},
+        {"-cmm -mw -1", "-mirrorWidth: -1 is out of range"},
+        {"-ici 3 -icv \"1,0,nan\"", "invalid color value"},
+        {"-id 1 -wbs -5", "-weightsBufferSize: -5 is out of range"},
+    };
+    const State before = state();
+    for (const Case& c : cases) {
+        script::Run r = mel("vln2Layers " + c.args + " pl");
+        EXPECT_FALSE(r.ok) << c.args;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
+    }
+    EXPECT_TRUE(before == state());
+    EXPECT_EQ(ok("vln2Layers -q -mw pl"), "0.1");
+
+    // A buffer far beyond the skinCluster's influences is capped, not allocated.
+    ok("vln2Layers -id 1 -wbs 2147483647 pl");
+    EXPECT_TRUE(before == state());
+}
+
+TEST_F(LayersCmd, ValuesAreClampedToZeroToOne) {
+    ok("vln2Layers -add -n top pl"); // 2
+    struct Case {
+        std::string args;
+        std::string target;
+        double expected;
+    } cases[] = {
+        {"-id 2 -pt 1 -w \"-0.5," + repeat("0.5", kVerts - 1) + "\"", "1", 0.0},
+        {"-id 2 -pt 1 -w \"-1," + repeat("0.5", kVerts - 1) + "\"", "1", 0.0},
+        {"-id 2 -pt mask -w \"1.5," + repeat("0.5", kVerts - 1) + "\"", "mask", 1.0},
+        {"-id 2 -pt mask -w \"-2," + repeat("0.5", kVerts - 1) + "\"", "mask", 0.0},
+        {"-id 2 -pt dq -w \"-1," + repeat("0.5", kVerts - 1) + "\"", "dq", 0.0},
+        {"-id 2 -pt dq -w \"1e39," + repeat("0.5", kVerts - 1) + "\"", "dq", 1.0},
+    };
+    for (const Case& c : cases) {
+        ok("vln2Layers " + c.args + " pl");
+        EXPECT_EQ(layerValues(2, c.target).at(0), c.expected) << c.args;
+    }
+    for (double w : skinWeights()) {
+        EXPECT_GE(w, 0.0);
+        EXPECT_LE(w, 1.0);
+    }
+    ok("vln2Layers -e -id 2 -o -1 pl");
+    EXPECT_NE(ok("vln2Layers -q -la -id 2 pl").find("\"opacity\":0.0"), std::string::npos);
+    ok("vln2Layers -e -id 2 -o 2 pl");
+    EXPECT_NE(ok("vln2Layers -q -la -id 2 pl").find("\"opacity\":1.0"), std::string::npos);
+    expectSkinIsFullComposition("clamped values");
+}
+
+// An edit of a layer's values before the mesh has layer data fails.
+TEST_F(LayersCmd, EditsWithoutLayerDataFail) {
+    ok("polyPlane -n bare");
+    for (const char* args : {"-e -id 1 -o 0.5", "-e -id 1 -n x", "-e -id 1 -en false"}) {
+        script::Run r = mel(std::string("vln2Layers ") + args + " bare");
+        EXPECT_FALSE(r.ok) << args;
+        EXPECT_NE(r.error.find("no layer info detected"), std::string::npos) << args << ": " << r.error;
+    }
+}
+
+// Ids of layers that are not in the tree (never made, removed, undone) are not available.
+TEST_F(LayersCmd, DeadLayerIdsAreNotAvailable) {
+    ok("vln2Layers -add -n undone pl"); // 2, then undone
+    ok("undo");
+    ok("vln2Layers -add -n removed pl"); // 3, then removed
+    ok("vln2Layers -rm -id 3 pl");
+    const State before = state();
+    const std::string weights = "\"" + repeat("0.5", kVerts) + "\"";
+    for (const char* id : {"2", "3", "77"}) {
+        SCOPED_TRACE(id);
+        const std::string i(id);
+        struct Case {
+            std::string args;
+            std::string error;
+        } cases[] = {
+            {"-e -id " + i + " -o 0.5", "target layer is not available"},
+            {"-e -id " + i + " -n x", "target layer is not available"},
+            {"-e -id " + i + " -en false", "target layer is not available"},
+            {"-id " + i + " -pt 1 -w " + weights, "target layer is not available"},
+            {"-id " + i + " -pt mask", "target layer is not available"},
+            {"-rm -id " + i, "target layer is not available"},
+            {"-ttm -id " + i, "target layer is not available"},
+            {"-e -lmd -id " + i, "target layer is not available"},
+            {"-id " + i + " -p 0", "no layer specified"},
+            {"-id 1 -p " + i, "no parent under given ID"},
+            {"-add -n child -p " + i, "no parent under given ID"},
+            {"-cl " + i, "no layer under given ID"},
+            {"-q -la -id " + i, "target layer is not available"},
+            {"-q -w -pt 1 -id " + i, "target layer is not available"},
+        };
+        for (const Case& c : cases) {
+            script::Run r = mel("vln2Layers " + c.args + " pl");
+            EXPECT_FALSE(r.ok) << c.args;
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
+        }
+    }
+    EXPECT_TRUE(before == state());
+}
+
+TEST_F(LayersCmd, UndoOfARemovalRestoresTheCurrentLayer) {
+    ok("vln2Layers -add -n second pl"); // 2
+    ok("vln2Layers -cl 2 pl");
+    ok("vln2Layers -rm -id 2 pl");
+    EXPECT_EQ(ok("vln2Layers -q -cl pl"), "1");
+    ok("undo");
+    EXPECT_EQ(ok("vln2Layers -q -cl pl"), "2");
+    ok("redo");
+    ok("vln2Layers -cl 0 pl");         // none current
+    ok("vln2Layers -add -n third pl"); // 3
+    ok("vln2Layers -rm -id 3 pl");
+    ok("undo");
+    EXPECT_EQ(ok("vln2Layers -q -cl pl"), "-1");
+}
+
+std::vector<std::string> dataNodes() { return script::strings("ls -type vln2SkinLayerData"); }
+
+// A skinCluster keeps one data node: attaching again reuses it, through undo and redo.
+TEST_F(LayersCmd, AttachingAgainReusesTheDataNode) {
+    const State before = state();
+    ok("vln2Layers -lda pl");
+    EXPECT_EQ(dataNodes(), std::vector<std::string>{"VelaneData_sk"});
+    EXPECT_TRUE(before == state());
+    ok("undo");
+    EXPECT_EQ(dataNodes().size(), 1u);
+    ok("redo");
+    EXPECT_EQ(dataNodes().size(), 1u);
+    EXPECT_TRUE(before == state());
+}
+
+// Undoing everything back past the skinCluster's creation and redoing it
+// gives the same nodes back, layers included.
+TEST_F(LayersCmd, UndoPastTheSkinClusterCreationAndRedoKeepsTheLayers) {
+    ok("file -new -f");
+    mh::UndoQueue::get().flush();
+    ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n pl");
+    ok("select -cl; joint -p -1.5 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 1.5 0 0 -n j2");
+    ok("skinCluster -tsb -mi 3 -n sk j0 j1 j2 pl");
+    ok("vln2Layers -lda pl");
+    ok("vln2Layers -add -n base pl");
+    ok("vln2Layers -add -n top pl");
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("0.7", kVerts) + "\" pl");
+    const State before = state();
+    const size_t entries = mh::UndoQueue::get().size();
+    for (size_t i = 0; i < entries; ++i)
+        ASSERT_TRUE(mel("undo").ok);
+    EXPECT_TRUE(dataNodes().empty());
+    for (size_t i = 0; i < entries; ++i) {
+        script::Run r = mel("redo");
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.error, "");
+    }
+    EXPECT_EQ(dataNodes().size(), 1u);
+    const State after = state();
+    EXPECT_EQ(before.layers, after.layers);
+    EXPECT_EQ(before.layerValues, after.layerValues);
+    EXPECT_EQ(before.skin, after.skin);
+    expectSkinIsFullComposition("after redoing everything");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <snappy.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -461,4 +462,60 @@ TEST(StoragePayloadDamage, ParserHandlesDeepNestingWithoutRecursion) {
     ASSERT_EQ(parseRawStream(13, b.bytes.data(), b.bytes.size(), stack), "");
     ASSERT_EQ(stack.layers.size(), static_cast<std::size_t>(depth));
     EXPECT_EQ(stack.layers.back().parent, depth - 2);
+}
+
+// A stored value that is not a finite number refuses the whole payload and
+// leaves the manager as it was; fractions outside 0..1 are clamped, with one
+// warning for the whole load.
+TEST(StoragePayload, NonFiniteValuesRefuseThePayloadAndFractionsAreClamped) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        void (*damage)(StackSpec& s, double bad);
+        const char* message;
+    } cases[] = {
+        {"weight", [](StackSpec& s, double bad) { s.layers[0].columns[0].second[1] = bad; },
+         "a weight of influence 4 of layer \"Base\""},
+        {"mask", [](StackSpec& s, double bad) { s.layers[0].mask[2] = bad; }, "a mask value of layer \"Base\""},
+        {"dq", [](StackSpec& s, double bad) { s.layers[1].children[0].dq[0] = bad; },
+         "a dq value of layer \"Child A\""},
+        {"opacity", [](StackSpec& s, double bad) { s.layers[0].opacity = bad; }, "the opacity of layer \"Base\""},
+        {"prune", [](StackSpec& s, double bad) { s.pruneThreshold = bad; }, "the prune filter threshold"},
+        {"width", [](StackSpec& s, double bad) { s.mirrorWidth = bad; }, "the mirror width"},
+    };
+    for (const Case& c : cases) {
+        for (double bad : {inf, -inf, nan, 1e39}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(bad));
+            StackSpec s = sampleStack();
+            c.damage(s, bad);
+            SkinLayerManager manager;
+            const std::string error = load(14, storagetest::payload(14, s), manager);
+            EXPECT_EQ(error.rfind("Velane: ", 0), 0u) << error;
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            EXPECT_TRUE(manager.root->children.empty());
+            EXPECT_EQ(manager.vertexCount, 0u);
+        }
+    }
+
+    StackSpec s = sampleStack();
+    s.layers[0].columns[0].second = {1.5, -0.5, 0.25};
+    s.layers[0].mask = {2.0, -1.0, 0.5};
+    s.layers[1].children[0].dq = {1.2, 0.5, -0.1};
+    s.layers[0].opacity = -3.0;
+    SkinLayerManager manager;
+    std::string warning;
+    const std::vector<char> bytes = storagetest::payload(14, s);
+    ASSERT_EQ(decodePayload(14, bytes.data(), bytes.size(), manager, warning), "");
+    EXPECT_NE(warning.find("held 7 weight, mask, dq or opacity values outside 0..1"), std::string::npos) << warning;
+    const std::vector<const Layer*> layers = depthFirst(*manager.root);
+    EXPECT_EQ(column(*layers[0], 4), (std::vector<float>{1.0f, 0.0f, 0.25f}));
+    EXPECT_EQ(values(layers[0]->mask), (std::vector<float>{1.0f, 0.0f, 0.5f}));
+    EXPECT_EQ(values(layers[2]->dq), (std::vector<float>{1.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(layers[0]->opacity, 0.0f);
+
+    const std::vector<char> sound = storagetest::payload(14, sampleStack());
+    SkinLayerManager other;
+    ASSERT_EQ(decodePayload(14, sound.data(), sound.size(), other, warning), "");
+    EXPECT_EQ(warning, "");
 }
