@@ -129,16 +129,15 @@ bool mapsOntoLeadingColumns(const LayerWeights& source) {
     return true;
 }
 
-// Blends row v of `source` into `target` with factor alpha. The source's
-// columnTargets must be current.
+// Blends one row `src` of a source into the target row `t` (`targetColumns`
+// wide) with factor alpha: the target keeps 1 - alpha * (source row sum) of
+// its weight (never more than it has), and alpha * src is added on top. An
+// empty target takes alpha * src alone. Column j of the source lands at
+// t[j] when Contiguous, else at dst[j][offset].
 template <bool Contiguous>
-inline void blendRow(const LayerWeights& source, LayerWeights& target, uint32_t v, float alpha) {
-    float* t = target.row(v);
-    const float* src = source.row(v);
-    const uint32_t used = source.usedColumns();
-    const size_t offset = static_cast<size_t>(v) * target.columns;
-    float* const* dst = source.columnTargets.data();
-    const float b = sumRow(t, target.columns);
+inline void blendRow(const float* src, uint32_t sourceColumns, uint32_t used, float* t, uint32_t targetColumns,
+                     float* const* dst, size_t offset, float alpha) {
+    const float b = sumRow(t, targetColumns);
     if (!(b > kWeightEpsilon)) {
         // Empty target: previous values are discarded.
         if (Contiguous) {
@@ -150,14 +149,39 @@ inline void blendRow(const LayerWeights& source, LayerWeights& target, uint32_t 
         }
         return;
     }
-    const float s = sumRow(src, source.columns);
+    const float s = sumRow(src, sourceColumns);
     const float k = std::fma(-s, alpha, 1.0f) / b;
-    if (k < 1.0f)
-        scaleFloats(t, target.columns, k);
     if (Contiguous) {
-        for (uint32_t j = 0; j < used; ++j)
-            t[j] = alpha * src[j] + t[j];
+        // One pass: t[j] * k is rounded before the add, exactly as scaling the
+        // row first and adding afterwards would.
+        uint32_t j = 0;
+        if (k < 1.0f) {
+#if defined(__GNUC__)
+            const VelaneFloat4 a4 = {alpha, alpha, alpha, alpha};
+            const VelaneFloat4 k4 = {k, k, k, k};
+            for (; j + 4 <= used; j += 4) {
+                const VelaneFloat4 r = a4 * loadFloat4(src + j) + loadFloat4(t + j) * k4;
+                __builtin_memcpy(t + j, &r, sizeof(r));
+            }
+#endif
+            for (; j < used; ++j)
+                t[j] = alpha * src[j] + t[j] * k;
+            for (; j < targetColumns; ++j)
+                t[j] *= k;
+        } else {
+#if defined(__GNUC__)
+            const VelaneFloat4 a4 = {alpha, alpha, alpha, alpha};
+            for (; j + 4 <= used; j += 4) {
+                const VelaneFloat4 r = a4 * loadFloat4(src + j) + loadFloat4(t + j);
+                __builtin_memcpy(t + j, &r, sizeof(r));
+            }
+#endif
+            for (; j < used; ++j)
+                t[j] = alpha * src[j] + t[j];
+        }
     } else {
+        if (k < 1.0f)
+            scaleFloats(t, targetColumns, k);
         for (uint32_t j = 0; j < used; ++j)
             dst[j][offset] = alpha * src[j] + dst[j][offset];
     }
@@ -167,6 +191,10 @@ template <bool Contiguous>
 void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
                 uint32_t n) {
     const FloatArray* mask = child->effectiveMask();
+    const uint32_t used = source.usedColumns();
+    const uint32_t sourceColumns = source.columns;
+    const uint32_t targetColumns = target.columns;
+    float* const* dst = source.columnTargets.data();
     constexpr uint32_t kAhead = 8;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t v = verts[i];
@@ -175,8 +203,11 @@ void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& ta
         if (i + kAhead < n && verts[i + kAhead] < source.rows)
             __builtin_prefetch(source.row(verts[i + kAhead]));
 #endif
-        if (v < source.rows)
-            blendRow<Contiguous>(source, target, v, blendFactor(child, mask, v));
+        if (v >= source.rows)
+            continue;
+        const size_t offset = static_cast<size_t>(v) * targetColumns;
+        blendRow<Contiguous>(source.row(v), sourceColumns, used, target.data + offset, targetColumns, dst, offset,
+                             blendFactor(child, mask, v));
     }
 }
 
