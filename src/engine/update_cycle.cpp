@@ -129,16 +129,22 @@ bool mapsOntoLeadingColumns(const LayerWeights& source) {
     return true;
 }
 
-// Blends row v of `source` into `target` with factor alpha. The source's
-// columnTargets must be current.
-template <bool Contiguous>
-inline void blendRow(const LayerWeights& source, LayerWeights& target, uint32_t v, float alpha) {
-    float* t = target.row(v);
-    const float* src = source.row(v);
-    const uint32_t used = source.usedColumns();
-    const size_t offset = static_cast<size_t>(v) * target.columns;
-    float* const* dst = source.columnTargets.data();
-    const float b = sumRow(t, target.columns);
+// Blends one row `src` of a source into the target row `t` (`targetColumns`
+// wide) with factor alpha: the target keeps 1 - alpha * (source row sum) of
+// its weight (never more than it has), and alpha * src is added on top. An
+// empty target takes alpha * src alone. Column j of the source lands at
+// t[j] when Contiguous, else at dst[j][offset]. A nonzero Width fixes the
+// used column count and both strides at compile time (a contiguous blend of
+// matrices of that width), so the row loops unroll completely.
+template <bool Contiguous, uint32_t Width = 0>
+inline void blendRow(const float* src, uint32_t sourceColumns, uint32_t used, float* t, uint32_t targetColumns,
+                     float* const* dst, size_t offset, float alpha) {
+    if (Width) {
+        sourceColumns = Width;
+        used = Width;
+        targetColumns = Width;
+    }
+    const float b = sumRow(t, targetColumns);
     if (!(b > kWeightEpsilon)) {
         // Empty target: previous values are discarded.
         if (Contiguous) {
@@ -150,23 +156,43 @@ inline void blendRow(const LayerWeights& source, LayerWeights& target, uint32_t 
         }
         return;
     }
-    const float s = sumRow(src, source.columns);
+    const float s = sumRow(src, sourceColumns);
     const float k = std::fma(-s, alpha, 1.0f) / b;
-    if (k < 1.0f)
-        scaleFloats(t, target.columns, k);
     if (Contiguous) {
-        for (uint32_t j = 0; j < used; ++j)
-            t[j] = alpha * src[j] + t[j];
+        // One pass: t[j] * k is rounded before the add, exactly as scaling the
+        // row first and adding afterwards would. A factor of 1 or more (or a
+        // NaN) leaves the row unscaled; multiplying by 1 keeps every value, so
+        // no branch is needed.
+        const float f = k < 1.0f ? k : 1.0f;
+        uint32_t j = 0;
+#if defined(__GNUC__)
+        const VelaneFloat4 a4 = {alpha, alpha, alpha, alpha};
+        const VelaneFloat4 f4 = {f, f, f, f};
+        for (; j + 4 <= used; j += 4) {
+            const VelaneFloat4 r = a4 * loadFloat4(src + j) + loadFloat4(t + j) * f4;
+            __builtin_memcpy(t + j, &r, sizeof(r));
+        }
+#endif
+        for (; j < used; ++j)
+            t[j] = alpha * src[j] + t[j] * f;
+        for (; j < targetColumns; ++j)
+            t[j] *= f;
     } else {
+        if (k < 1.0f)
+            scaleFloats(t, targetColumns, k);
         for (uint32_t j = 0; j < used; ++j)
             dst[j][offset] = alpha * src[j] + dst[j][offset];
     }
 }
 
-template <bool Contiguous>
-void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
-                uint32_t n) {
+template <bool Contiguous, uint32_t Width = 0>
+void blendRows(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
+               uint32_t n) {
     const FloatArray* mask = child->effectiveMask();
+    const uint32_t used = source.usedColumns();
+    const uint32_t sourceColumns = source.columns;
+    const uint32_t targetColumns = target.columns;
+    float* const* dst = source.columnTargets.data();
     constexpr uint32_t kAhead = 8;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t v = verts[i];
@@ -175,8 +201,43 @@ void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& ta
         if (i + kAhead < n && verts[i + kAhead] < source.rows)
             __builtin_prefetch(source.row(verts[i + kAhead]));
 #endif
-        if (v < source.rows)
-            blendRow<Contiguous>(source, target, v, blendFactor(child, mask, v));
+        if (v >= source.rows)
+            continue;
+        const size_t offset = static_cast<size_t>(v) * targetColumns;
+        blendRow<Contiguous, Width>(source.row(v), sourceColumns, used, target.data + offset, targetColumns, dst,
+                                    offset, blendFactor(child, mask, v));
+    }
+}
+
+// The usual case, a skin of 16 influences everywhere, gets the unrolled rows.
+template <bool Contiguous>
+void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
+                uint32_t n) {
+    constexpr uint32_t kWidth = 16;
+    if (Contiguous && source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth)
+        blendRows<Contiguous, kWidth>(child, source, target, verts, n);
+    else
+        blendRows<Contiguous>(child, source, target, verts, n);
+}
+
+// Clears the given rows. Rows are short, so the stores are written out here
+// rather than left to a library call per row; scattered rows are requested a
+// few vertices early, as the blends do for their sources.
+void zeroRows(LayerWeights& w, const uint32_t* verts, uint32_t n) {
+    const uint32_t columns = w.columns;
+    constexpr uint32_t kAhead = 8;
+    for (uint32_t i = 0; i < n; ++i) {
+        float* r = w.row(verts[i]);
+        uint32_t c = 0;
+#if defined(__GNUC__)
+        if (i + kAhead < n)
+            __builtin_prefetch(w.row(verts[i + kAhead]), 1);
+        const VelaneFloat4 zero = {0, 0, 0, 0};
+        for (; c + 4 <= columns; c += 4)
+            __builtin_memcpy(r + c, &zero, sizeof(zero));
+#endif
+        for (; c < columns; ++c)
+            r[c] = 0.0f;
     }
 }
 
@@ -210,8 +271,7 @@ void SkinLayerManager::composeLayer(Layer* layer, const uint32_t* verts, uint32_
     LayerWeights& into = layer->weights;
 
     if (weightsPass && into.hasData())
-        for (uint32_t i = 0; i < n; ++i)
-            into.zeroRow(verts[i]);
+        zeroRows(into, verts, n);
 
     for (Layer* child : layer->children) {
         if (!child->enabled)
