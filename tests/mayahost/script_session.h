@@ -47,6 +47,28 @@ inline Run mel(const std::string& text) {
     return Run{static_cast<bool>(r.status), r.lastResult, r.firstError};
 }
 
+// Runs MEL; `error` holds the errors the run displayed (one per line), then the run's first error,
+// so a test can check the displayed messages as well as the failure.
+inline Run melShowingErrors(const std::string& text) {
+    mh::MelOptions o;
+    std::ostringstream out;
+    o.out = &out;
+    mh::Scene::get().clearMessages();
+    mh::MelOutcome r = mh::executeMel(text, o);
+    std::string shown;
+    for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
+        if (m.kind == mh::DisplayedMessage::Error)
+            shown += m.text + "\n";
+    return Run{static_cast<bool>(r.status), r.lastResult, shown + r.firstError};
+}
+
+// The result text of a command that must succeed (a failure is reported with what was displayed).
+inline std::string okShowingErrors(const std::string& cmd) {
+    Run r = melShowingErrors(cmd);
+    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
+    return r.result.text();
+}
+
 inline std::vector<std::string> strings(const std::string& text) {
     Run r = mel(text);
     EXPECT_TRUE(r.ok) << text << ": " << r.error;

@@ -15,25 +15,8 @@ namespace {
 
 const int kVerts = 16; // a 3 x 3 plane
 
-// Runs MEL; `error` receives everything the run printed, so displayed messages can be checked.
-script::Run mel(const std::string& text) {
-    mh::MelOptions o;
-    std::ostringstream out;
-    o.out = &out;
-    mh::Scene::get().clearMessages();
-    mh::MelOutcome r = mh::executeMel(text, o);
-    std::string shown;
-    for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
-        if (m.kind == mh::DisplayedMessage::Error)
-            shown += m.text + "\n";
-    return script::Run{static_cast<bool>(r.status), r.lastResult, shown + r.firstError};
-}
-
-std::string ok(const std::string& cmd) {
-    script::Run r = mel(cmd);
-    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
-    return r.result.text();
-}
+script::Run mel(const std::string& text) { return script::melShowingErrors(text); }
+std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
 
 std::string repeat(const std::string& value, int n) {
     std::string s;

@@ -4,7 +4,7 @@
 #include "mirror/mirror_mapping.h"
 #include "paint/core/paint_settings.h"
 
-#include "../mayahost/script_session.h"
+#include "linked_plugin_test.h"
 
 #include "plugin/plugins.h"
 
@@ -17,33 +17,14 @@
 #include <functional>
 #include <sstream>
 
-MStatus initializePlugin(MObject obj);
-MStatus uninitializePlugin(MObject obj);
-
 namespace {
 
 // A plane in x and z of 0.1 by 0.1, 4 by 1 faces: x at -0.05, -0.025, 0, 0.025, 0.05 in two rows.
 const int kVerts = 10;
 const int kInfluences = 3;
 
-script::Run mel(const std::string& text) {
-    mh::MelOptions o;
-    std::ostringstream out;
-    o.out = &out;
-    mh::Scene::get().clearMessages();
-    mh::MelOutcome r = mh::executeMel(text, o);
-    std::string shown;
-    for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
-        if (m.kind == mh::DisplayedMessage::Error)
-            shown += m.text + "\n";
-    return script::Run{static_cast<bool>(r.status), r.lastResult, shown + r.firstError};
-}
-
-std::string ok(const std::string& cmd) {
-    script::Run r = mel(cmd);
-    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
-    return r.result.text();
-}
+script::Run mel(const std::string& text) { return script::melShowingErrors(text); }
+std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
 
 std::string list(const std::function<double(int)>& value) {
     std::string s;
@@ -66,20 +47,8 @@ struct State {
     }
 };
 
-class MirrorCommands : public ::testing::Test {
+class MirrorCommands : public LinkedPluginTest {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        ASSERT_TRUE(mh::PluginManager::get().loadLinked("VelaneLinked", initializePlugin, uninitializePlugin, error))
-            << error;
-    }
-    static void TearDownTestSuite() {
-        mel("file -new -f");
-        mh::UndoQueue::get().flush();
-        std::string error;
-        EXPECT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
-    }
-
     void SetUp() override {
         velane::paintSettings() = velane::PaintSettings();
         ok("file -new -f");

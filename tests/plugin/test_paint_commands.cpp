@@ -3,37 +3,18 @@
 #include "paint/brush_handler_cmd.h"
 #include "paint/core/paint_settings.h"
 
-#include "../mayahost/script_session.h"
+#include "linked_plugin_test.h"
 
 #include "plugin/plugins.h"
 
 #include <sstream>
 
-MStatus initializePlugin(MObject obj);
-MStatus uninitializePlugin(MObject obj);
-
 namespace {
 
 const int kVerts = 25; // a 4 x 4 plane, 1 unit between vertices
 
-script::Run mel(const std::string& text) {
-    mh::MelOptions o;
-    std::ostringstream out;
-    o.out = &out;
-    mh::Scene::get().clearMessages();
-    mh::MelOutcome r = mh::executeMel(text, o);
-    std::string shown;
-    for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
-        if (m.kind == mh::DisplayedMessage::Error)
-            shown += m.text + "\n";
-    return script::Run{static_cast<bool>(r.status), r.lastResult, shown + r.firstError};
-}
-
-std::string ok(const std::string& cmd) {
-    script::Run r = mel(cmd);
-    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
-    return r.result.text();
-}
+script::Run mel(const std::string& text) { return script::melShowingErrors(text); }
+std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
 
 double number(const std::string& cmd) {
     script::Run r = mel(cmd);
@@ -48,20 +29,8 @@ struct State {
     bool operator==(const State& o) const { return layerValues == o.layerValues && skin == o.skin; }
 };
 
-class PaintCommands : public ::testing::Test {
+class PaintCommands : public LinkedPluginTest {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        ASSERT_TRUE(mh::PluginManager::get().loadLinked("VelaneLinked", initializePlugin, uninitializePlugin, error))
-            << error;
-    }
-    static void TearDownTestSuite() {
-        mel("file -new -f");
-        mh::UndoQueue::get().flush();
-        std::string error;
-        EXPECT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
-    }
-
     void SetUp() override {
         velane::paintSettings() = velane::PaintSettings();
         ok("file -new -f");
