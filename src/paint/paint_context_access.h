@@ -1,14 +1,20 @@
 #pragma once
 
-// What the paint settings command reaches of the paint tool that is current.
+// What the paint settings command and the weights display reach of the paint tool that is current.
 
 namespace velane {
+
+class SkinLayerManager;
 
 class PaintContextControls {
 public:
     virtual ~PaintContextControls() = default;
     virtual bool displayNodeVisible() const = 0;
     virtual void setDisplayNodeVisible(bool visible) = 0;
+    // The manager the tool is painting on, or null while nothing is bound.
+    virtual SkinLayerManager* boundManager() const = 0;
+    // Whether the full help overlay is shown (otherwise only the "toggle help" row).
+    virtual bool helpVisible() const = 0;
 };
 
 // The paint tool in use, or null. The paint context sets itself here while it
