@@ -130,19 +130,6 @@ Fixture& fixture() {
     return f;
 }
 
-// The fastest iteration, in seconds: the machine is shared, and the fastest run is the one least
-// disturbed (the references are taken the same way).
-template <typename Body>
-double timeLoop(benchmark::State& state, Body body) {
-    double best = 1e30;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
-
 template <typename Body>
 double bestOf(int runs, Body body) {
     double best = 1e30;
@@ -151,6 +138,16 @@ double bestOf(int runs, Body body) {
         body();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }
+    return best;
+}
+
+// The fastest iteration, in seconds: the machine is shared, and the fastest run is the one least
+// disturbed (the references are taken the same way).
+template <typename Body>
+double timeLoop(benchmark::State& state, Body body) {
+    double best = 1e30;
+    for (auto _ : state)
+        best = std::min(best, bestOf(1, body));
     return best;
 }
 
