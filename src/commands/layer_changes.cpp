@@ -3,6 +3,7 @@
 #include "engine/layer_json.h"
 #include "engine/update_lock.h"
 #include "engine/weight_ops.h"
+#include "host/layer_transfer_host.h"
 #include "host/skin_cluster_access.h"
 #include "host/status.h"
 #include "mirror/mirror_layer.h"
@@ -506,25 +507,19 @@ void MirrorLayer::redoIt() {
 
 // ---------------------------------------------------------------- transfer
 
-TransferWeights::TransferWeights(SkinLayerManager* source, std::vector<velane::InfluencePair> pairs, int32_t mode)
-    : sourceManager(source), influencePairs(std::move(pairs)), vertexTransferMode(mode) {}
+TransferWeights::TransferWeights(SkinLayerManager* receiving, std::vector<velane::InfluencePair> pairs, int32_t mode)
+    : destination(receiving), influencePairs(std::move(pairs)), vertexTransferMode(mode) {}
 
-void TransferWeights::doIt() {}
-
-void TransferWeights::undoIt() {
-    if (!sourceManager)
-        return;
-    for (Layer* l : layers)
-        if (l->parent == sourceManager->root)
-            l->setParent(nullptr, -2);
+void TransferWeights::doIt() {
+    if (!manager || !destination)
+        throw StatusException(StatusCode::kFailure, "no second mesh detected");
+    std::vector<Layer*> created;
+    velane::transferLayers(*manager, *destination, vertexTransferMode, influencePairs, created);
+    created_.adopt(*destination, created);
 }
 
-void TransferWeights::redoIt() {
-    if (!sourceManager)
-        return;
-    for (Layer* l : layers)
-        if (!l->parent)
-            l->setParent(sourceManager->root, -1);
-}
+void TransferWeights::undoIt() { created_.takeOut(); }
+
+void TransferWeights::redoIt() { created_.putBack(); }
 
 } // namespace SkinLayerChanges
