@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,13 +117,20 @@ Scene& scene() {
     return s;
 }
 
-std::vector<char> readAll(const std::string& path) {
-    std::vector<char> text;
+// The whole file in one buffer, left uninitialised before reading (as the import reads it).
+struct Text {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+Text readAll(const std::string& path) {
+    Text text;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return text;
-    text.resize(std::filesystem::file_size(path));
-    text.resize(std::fread(text.data(), 1, text.size(), f));
+    const std::size_t size = std::filesystem::file_size(path);
+    text.data.reset(new char[size]);
+    text.size = std::fread(text.data.get(), 1, size, f);
     std::fclose(f);
     return text;
 }
@@ -150,9 +158,9 @@ void BM_ExportJsonFile(benchmark::State& state) {
     velane::exportJsonWeightsFile(s.manager, file);
     rapidjson::Document document;
     {
-        const std::vector<char> text = readAll(file);
-        document.Parse(text.data(), text.size());
-        state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+        const Text text = readAll(file);
+        document.Parse(text.data.get(), text.size);
+        state.counters["file_MB"] = static_cast<double>(text.size) / 1e6;
     }
     double bestPlain = 1e30, bestExport = 1e30;
     for (auto _ : state) {
@@ -167,7 +175,7 @@ void BM_ExportJsonFile(benchmark::State& state) {
     state.counters["ratio_to_rapidjson"] = bestExport / bestPlain;
     std::filesystem::remove(plain);
 }
-BENCHMARK(BM_ExportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ImportJsonFile(benchmark::State& state) {
     Scene& s = scene();
@@ -181,9 +189,9 @@ void BM_ImportJsonFile(benchmark::State& state) {
     double bestPlain = 1e30, bestImport = 1e30;
     for (auto _ : state) {
         const double plainTime = timed([&] {
-            const std::vector<char> text = readAll(file);
+            const Text text = readAll(file);
             rapidjson::Document document;
-            document.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size());
+            document.Parse<rapidjson::kParseDefaultFlags>(text.data.get(), text.size);
             benchmark::DoNotOptimize(document.HasParseError());
         });
         velane::clearReferenceMesh();
@@ -201,7 +209,7 @@ void BM_ImportJsonFile(benchmark::State& state) {
     state.counters["ratio_to_rapidjson"] = bestImport / bestPlain;
     velane::clearReferenceMesh();
 }
-BENCHMARK(BM_ImportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
