@@ -112,6 +112,20 @@ struct Scene {
     std::string path(const char* name) const { return (dir / name).string(); }
 };
 
+// The best times of one benchmark: RapidJSON alone and ours, reported with their ratio.
+struct Best {
+    double plain = 1e30, ours = 1e30;
+    void add(double plainTime, double oursTime) {
+        plain = std::min(plain, plainTime);
+        ours = std::min(ours, oursTime);
+    }
+    void report(benchmark::State& state, const char* plainName, const char* oursName) const {
+        state.counters[plainName] = plain * 1e3;
+        state.counters[oursName] = ours * 1e3;
+        state.counters["ratio_to_rapidjson"] = ours / plain;
+    }
+};
+
 Scene& scene() {
     static Scene s;
     return s;
@@ -162,17 +176,14 @@ void BM_ExportJsonFile(benchmark::State& state) {
         document.Parse(text.data.get(), text.size);
         state.counters["file_MB"] = static_cast<double>(text.size) / 1e6;
     }
-    double bestPlain = 1e30, bestExport = 1e30;
+    Best best;
     for (auto _ : state) {
         const double plainTime = timed([&] { writeDocument(document, plain); });
         const double exportTime = timed([&] { velane::exportJsonWeightsFile(s.manager, file); });
         state.SetIterationTime(exportTime);
-        bestPlain = std::min(bestPlain, plainTime);
-        bestExport = std::min(bestExport, exportTime);
+        best.add(plainTime, exportTime);
     }
-    state.counters["rapidjson_write_ms"] = bestPlain * 1e3;
-    state.counters["export_ms"] = bestExport * 1e3;
-    state.counters["ratio_to_rapidjson"] = bestExport / bestPlain;
+    best.report(state, "rapidjson_write_ms", "export_ms");
     std::filesystem::remove(plain);
 }
 BENCHMARK(BM_ExportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -186,7 +197,7 @@ void BM_ImportJsonFile(benchmark::State& state) {
     const std::string file = s.path("export.json");
     if (!std::filesystem::exists(file))
         velane::exportJsonWeightsFile(s.manager, file);
-    double bestPlain = 1e30, bestImport = 1e30;
+    Best best;
     for (auto _ : state) {
         const double plainTime = timed([&] {
             const Text text = readAll(file);
@@ -201,12 +212,9 @@ void BM_ImportJsonFile(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(importTime);
-        bestPlain = std::min(bestPlain, plainTime);
-        bestImport = std::min(bestImport, importTime);
+        best.add(plainTime, importTime);
     }
-    state.counters["rapidjson_parse_ms"] = bestPlain * 1e3;
-    state.counters["import_ms"] = bestImport * 1e3;
-    state.counters["ratio_to_rapidjson"] = bestImport / bestPlain;
+    best.report(state, "rapidjson_parse_ms", "import_ms");
     velane::clearReferenceMesh();
 }
 BENCHMARK(BM_ImportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
