@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -441,10 +440,13 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
         reader.fail(where + " is not an object");
     const std::string in = where + ".";
 
+    // Ids stay far enough below the largest int that the ids handed out after
+    // them cannot run over it.
+    constexpr int32_t kIdLimit = 1 << 30;
     int32_t fileId = 0;
     if (const Value* id = reader.member(element, "id", in, false)) {
-        if (!id->IsInt() || id->GetInt() == std::numeric_limits<int32_t>::max())
-            reader.fail(in + quoted("id") + " is not a layer id");
+        if (!id->IsInt() || id->GetInt() >= kIdLimit)
+            reader.fail(in + quoted("id") + " is not a layer id below " + std::to_string(kIdLimit));
         fileId = id->GetInt();
     }
     Layer* layer = manager.createLayer(fileId);
