@@ -298,6 +298,15 @@ TEST_F(JsonWeightsFile, FileTextIsIndentedWithArraysOnOneLine) {
             }
         }]
 })");
+
+    // Through a symbolic link: the file it points to is replaced, the link stays.
+    const std::string text = readFile(path);
+    writeFile(path, "old");
+    fs::create_symlink("tiny.json", file("link.json"));
+    exportJsonWeightsFile(manager, file("link.json"));
+    EXPECT_TRUE(fs::is_symlink(file("link.json")));
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"link.json", "tiny.json"}));
 }
 
 TEST_F(JsonWeightsFile, ImportRules) {
