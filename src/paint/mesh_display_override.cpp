@@ -38,9 +38,11 @@ SkinLayerManager* drawnManager() {
     return context->boundManager();
 }
 
+// Items are shown only when there is something to fill them with: a tool that
+// is current, bound and showing the shape, and a mesh with points.
 bool itemsEnabled() {
     PaintContextControls* context = currentPaintContext();
-    return context && context->displayNodeVisible() && !displayMesh().empty();
+    return context && context->displayNodeVisible() && context->boundManager() && !displayMesh().empty();
 }
 
 // A triangle stays when one of its vertices is selected; an edge when both are.
