@@ -10,12 +10,14 @@
 
 #include "linked_plugin_test.h"
 
+#include "ui/picture.h"
 #include "ui/ui_draw.h"
 #include "ui/view.h"
 #include "ui/viewport.h"
 
 #include <maya/MDGContext.h>
 #include <maya/MEvaluationNode.h>
+#include <maya/MFrameContext.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxSurfaceShape.h>
 #include <maya/MSelectionList.h>
@@ -321,4 +323,60 @@ TEST_F(PaintDisplay, PreEvaluationMarksTheGeometryDirtyInTheNormalContextOnly) {
     EXPECT_FALSE(mh::ui::geometryDrawDirty(*node));
     EXPECT_TRUE(shape->preEvaluation(MDGContext::fsNormal, MEvaluationNode(mh::toMObject(node))));
     EXPECT_TRUE(mh::ui::geometryDrawDirty(*node));
+}
+
+TEST_F(PaintDisplay, PlayblastPictureShowsTheGrayscaleWeightsInterpolatedWithTheWireframeOnTop) {
+    // Weights that sum to 1, so that the skinned mesh keeps its shape.
+    script::okShowingErrors("vln2Layers -e -id 1 -pt 0 -w \"0,0.25,0.5,0.75,1,0.375,0.125,0.625,0.875\" pl");
+    script::okShowingErrors("vln2Layers -e -id 1 -pt 1 -w \"1,0.75,0.5,0.25,0,0.625,0.875,0.375,0.125\" pl");
+    script::okShowingErrors("vln2Layers -e -id 1 -pt 0 pl");
+    setOptions(1);
+    const std::vector<float> w = {0, 0.25f, 0.5f, 0.75f, 1, 0.375f, 0.125f, 0.625f, 0.875f};
+    for (int v = 0; v < kVerts; ++v)
+        ASSERT_EQ(context.manager->currentLayer->weights.value(v, 0), w[v]) << v;
+    script::okShowingErrors("viewPlace -eye 0 3 0 -la 0 0 0 -up 0 0 -1 persp; setAttr pl.visibility 0");
+
+    const std::string path = std::string(VELANE_BINARY_DIR) + "/test_paint_display_grayscale.png";
+    std::remove(path.c_str());
+    script::Run r = script::melShowingErrors("playblast -frame 1 -format image -completeFilename \"" + path +
+                                             "\" -widthHeight 200 160 -percent 100 -viewer 0 -offScreen");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.result.strings, std::vector<std::string>{path});
+    mh::ui::Picture picture;
+    std::string error;
+    ASSERT_TRUE(mh::ui::readPng(path, picture, error)) << error;
+    ASSERT_EQ(picture.width, 200);
+    ASSERT_EQ(picture.height, 160);
+
+    mh::ui::setActiveViewSize(200, 160);
+    MFrameContext frame;
+    const velane::DisplayMesh& mesh = velane::displayMesh();
+    auto point = [&](uint32_t v) { return MPoint(mesh.points[3 * v], mesh.points[3 * v + 1], mesh.points[3 * v + 2]); };
+    auto pixel = [&](const MPoint& p, int channel) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(frame.worldToViewport(p, x, y));
+        return static_cast<int>(picture.at(static_cast<int>(x), static_cast<int>(y))[channel]);
+    };
+    // Near each vertex, a little inside one of its triangles: the weights interpolated there.
+    for (uint32_t v : {0u, 2u, 4u, 7u, 8u}) {
+        size_t t = 0;
+        while (mesh.triangles[t] != v && mesh.triangles[t + 1] != v && mesh.triangles[t + 2] != v)
+            t += 3;
+        const uint32_t* tri = &mesh.triangles[t];
+        const MPoint centroid = (point(tri[0]) + MVector(point(tri[1])) + MVector(point(tri[2]))) / 3.0;
+        const MPoint at = point(v) + (centroid - point(v)) * 0.2;
+        double expected = 0.8 * w[v];
+        for (int k = 0; k < 3; ++k)
+            expected += 0.2 / 3.0 * w[tri[k]];
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel(at, channel), expected * 255.0, 6.0) << "vertex " << v << " channel " << channel;
+    }
+    // The wireframe colour along an edge, the background beside the plane.
+    const MPoint edgeMiddle = (point(mesh.edges[0]) + MVector(point(mesh.edges[1]))) / 2.0;
+    EXPECT_EQ(pixel(edgeMiddle, 0), 179);
+    EXPECT_EQ(pixel(edgeMiddle, 1), 169);
+    EXPECT_EQ(pixel(edgeMiddle, 2), 133);
+    EXPECT_EQ(pixel(MPoint(1.3, 0, 0), 0), pixel(MPoint(1.3, 0, 0), 2)); // grey background, not a weight colour
+    EXPECT_NE(pixel(MPoint(1.3, 0, 0), 0), 179);
+    mh::ui::setActiveViewSize(640, 480);
 }
