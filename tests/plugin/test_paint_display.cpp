@@ -378,5 +378,27 @@ TEST_F(PaintDisplay, PlayblastPictureShowsTheGrayscaleWeightsInterpolatedWithThe
     EXPECT_EQ(pixel(edgeMiddle, 2), 133);
     EXPECT_EQ(pixel(MPoint(1.3, 0, 0), 0), pixel(MPoint(1.3, 0, 0), 2)); // grey background, not a weight colour
     EXPECT_NE(pixel(MPoint(1.3, 0, 0), 0), 179);
+
+    // All influences, with what a tool drew on its last event: a red circle in pixels and a green 3D line.
+    setOptions(0);
+    mh::ui::UIDrawRecord& tool = mh::ui::toolDrawRecord();
+    tool.clear();
+    MUIDrawManager drawManager(tool);
+    drawManager.beginDrawable();
+    drawManager.setColor(MColor(1, 0, 0));
+    drawManager.circle2d(MPoint(100, 80), 30.0);
+    drawManager.setColor(MColor(0, 1, 0));
+    drawManager.setLineWidth(3.0f);
+    drawManager.line(MPoint(-1.2, 0, 0.5), MPoint(1.2, 0, 0.5));
+    drawManager.endDrawable();
+    const std::string path2 = std::string(VELANE_BINARY_DIR) + "/test_paint_display_influences.png";
+    ASSERT_TRUE(script::melShowingErrors("playblast -fr 1 -fmt image -cf \"" + path2 + "\" -wh 200 160 -p 100").ok);
+    tool.clear();
+    ASSERT_TRUE(mh::ui::readPng(path2, picture, error)) << error;
+    EXPECT_EQ(std::vector<int>(picture.at(130, 80), picture.at(130, 80) + 3), std::vector<int>({255, 0, 0}));
+    EXPECT_EQ(pixel(MPoint(0.3, 0, 0.5), 1), 255);
+    EXPECT_EQ(pixel(MPoint(0.3, 0, 0.5), 0), 0);
+    // Near vertex 4 (all on the target influence) the surface is nearly white; green elsewhere has no blue.
+    EXPECT_GT(pixel(point(4) + MVector(0.05, 0, 0.12), 2), 200);
     mh::ui::setActiveViewSize(640, 480);
 }
