@@ -400,5 +400,6 @@ TEST_F(PaintDisplay, PlayblastPictureShowsTheGrayscaleWeightsInterpolatedWithThe
     EXPECT_EQ(pixel(MPoint(0.3, 0, 0.5), 0), 0);
     // Near vertex 4 (all on the target influence) the surface is nearly white; green elsewhere has no blue.
     EXPECT_GT(pixel(point(4) + MVector(0.05, 0, 0.12), 2), 200);
+    EXPECT_LT(pixel(point(0) + (point(4) - point(0)) * 0.1, 2), 40);
     mh::ui::setActiveViewSize(640, 480);
 }
