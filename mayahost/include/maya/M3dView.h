@@ -25,6 +25,8 @@ public:
     int portHeight(MStatus* ReturnStatus = NULL) const;
 
     MStatus getCamera(MDagPath& camera);
+    // Redraws the view (every shape's Viewport 2.0 override updates and draws again).
+    MStatus refresh(bool all = false, bool force = false);
 
 private:
     int fViewId;
