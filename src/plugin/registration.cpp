@@ -15,6 +15,8 @@
 #include "host/status.h"
 #include "mirror/mirror_layer.h"
 #include "paint/brush_handler_cmd.h"
+#include "paint/hotkey_cmd.h"
+#include "paint/paint_context.h"
 #include "paint/paint_mirror.h"
 #include "paint/paint_settings_cmd.h"
 
@@ -52,7 +54,16 @@ void registerItems(MFnPlugin& plugin) {
 
     registerCommandItem<vlSkinLayerCmd>(plugin);
     registerCommandItem<PaintSettingsCommand::Cmd>(plugin);
+    registerCommandItem<HotkeyCommand::Cmd>(plugin);
     registerCommandItem<BrushHandlerCmd>(plugin);
+
+    throwIfFailed(plugin.registerContextCommand(PaintContextCommand::commandName, PaintContextCommand::creator,
+                                                PaintContextToolCommand::commandName, PaintContextToolCommand::creator),
+                  "failed to register paint context");
+    deregistrationList().push_back({PaintContextCommand::commandName, [](MFnPlugin& p) {
+                                        return p.deregisterContextCommand(PaintContextCommand::commandName,
+                                                                          PaintContextToolCommand::commandName);
+                                    }});
 
     MStatus status =
         plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);

@@ -26,6 +26,9 @@ public:
 
     MStatus getCamera(MDagPath& camera);
 
+    // Redraws this view (all views with `all`); `force` redraws even what did not change.
+    MStatus refresh(bool all = false, bool force = false);
+
 private:
     int fViewId;
 };
