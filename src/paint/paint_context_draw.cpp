@@ -10,7 +10,7 @@
 #include <maya/MDagPath.h>
 #include <maya/MFrameContext.h>
 #include <maya/MPoint.h>
-#include <maya/MRenderItem.h>
+#include <maya/MHWGeometry.h>
 #include <maya/MUIDrawManager.h>
 #include <maya/MVector.h>
 #include <maya/MViewport2Renderer.h>

@@ -16,12 +16,15 @@
 #include "mirror/mirror_layer.h"
 #include "paint/brush_handler_cmd.h"
 #include "paint/hotkey_cmd.h"
+#include "paint/mesh_display_node.h"
+#include "paint/mesh_display_override.h"
 #include "paint/paint_context.h"
 #include "paint/paint_mirror.h"
 #include "paint/paint_settings_cmd.h"
 
 // The API version string is defined once, by the entry points.
 #define MNoVersionString
+#include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
@@ -41,6 +44,25 @@ void registerCommandItem(MFnPlugin& plugin) {
     throwIfFailed(plugin.registerCommand(T::commandName, T::creator, T::syntaxCreator),
                   std::string("failed to register ") + T::commandName);
     deregistrationList().push_back({T::commandName, [](MFnPlugin& p) { return p.deregisterCommand(T::commandName); }});
+}
+
+// The weights display shape and its Viewport 2.0 override.
+void registerDisplayItems(MFnPlugin& plugin) {
+    throwIfFailed(plugin.registerShape(MeshDisplayNode::typeName, MeshDisplayNode::id, MeshDisplayNode::creator,
+                                       MeshDisplayNode::initialize, MeshDisplayNodeUI::creator,
+                                       &MeshDisplayNode::drawClassification),
+                  "failed to register layer color display node");
+    deregistrationList().push_back(
+        {MeshDisplayNode::typeName, [](MFnPlugin& p) { return p.deregisterNode(MeshDisplayNode::id); }});
+
+    throwIfFailed(MHWRender::MDrawRegistry::registerGeometryOverrideCreator(MeshDisplayNode::drawClassification,
+                                                                            MeshDisplayDrawOverride::registrant,
+                                                                            MeshDisplayDrawOverride::creator),
+                  "Unable to register boxLocator geometry override.");
+    deregistrationList().push_back({"MeshDisplayDrawOverride", [](MFnPlugin&) {
+                                        return MHWRender::MDrawRegistry::deregisterGeometryOverrideCreator(
+                                            MeshDisplayNode::drawClassification, MeshDisplayDrawOverride::registrant);
+                                    }});
 }
 
 // Registers in order; the first failure throws, leaving what did register in the list.
@@ -64,6 +86,8 @@ void registerItems(MFnPlugin& plugin) {
                                         return p.deregisterContextCommand(PaintContextCommand::commandName,
                                                                           PaintContextToolCommand::commandName);
                                     }});
+
+    registerDisplayItems(plugin);
 
     MStatus status =
         plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);

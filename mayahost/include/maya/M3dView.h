@@ -25,8 +25,7 @@ public:
     int portHeight(MStatus* ReturnStatus = NULL) const;
 
     MStatus getCamera(MDagPath& camera);
-
-    // Redraws this view (all views with `all`); `force` redraws even what did not change.
+    // Redraws the view (every shape's Viewport 2.0 override updates and draws again).
     MStatus refresh(bool all = false, bool force = false);
 
 private:

@@ -8,6 +8,22 @@
 
 namespace MHWRender {
 
+// How an object is shown in the viewport.
+enum DisplayStatus {
+    kActive,
+    kLive,
+    kDormant,
+    kInvisible,
+    kHilite,
+    kTemplate,
+    kActiveTemplate,
+    kActiveComponent,
+    kLead,
+    kIntermediateObject,
+    kActiveAffected,
+    kNoStatus
+};
+
 // What Viewport 2.0 knows about the frame being drawn: the camera, its matrices and the viewport.
 // Viewport coordinates are pixels with the origin at the bottom left corner.
 class MFrameContext {

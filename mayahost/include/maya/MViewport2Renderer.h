@@ -1,15 +1,32 @@
 #ifndef MAYAHOST_MVIEWPORT2RENDERER_H
 #define MAYAHOST_MVIEWPORT2RENDERER_H
 #include <maya/MObject.h>
-#include <maya/MStatus.h>
 
 namespace MHWRender {
 
-// The Viewport 2.0 renderer. Only the geometry dirty mark is here so far.
+class MShaderManager;
+
+// Draw APIs an override can draw with.
+enum DrawAPI {
+    kNone = 0,
+    kOpenGL = 1 << 0,
+    kDirectX11 = 1 << 1,
+    kOpenGLCoreProfile = 1 << 2,
+    kAllDevices = kOpenGL | kDirectX11 | kOpenGLCoreProfile
+};
+
+// Viewport 2.0.
 class MRenderer {
 public:
-    // Marks the geometry of a DAG object for re-evaluation by its override at the next draw.
-    static MStatus setGeometryDrawDirty(MObject obj, bool topologyChanged = true);
+    static MRenderer* theRenderer(bool initializeRenderer = true);
+    const MShaderManager* getShaderManager() const;
+    DrawAPI drawAPI() const;
+    // Asks Viewport 2.0 to update a shape's geometry on its next draw.
+    static void setGeometryDrawDirty(MObject obj, bool topologyChanged = true);
+
+private:
+    MRenderer();
+    ~MRenderer();
 };
 
 } // namespace MHWRender

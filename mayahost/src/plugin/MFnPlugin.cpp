@@ -10,6 +10,7 @@
 #include "cmd/runtime.h"
 #include "core/scene.h"
 #include "plugin/plugins.h"
+#include "ui/viewport.h"
 
 #include <map>
 #include <utility>
@@ -266,8 +267,17 @@ bool hasGeometryOverride(const std::string& classification) {
     return false;
 }
 void dropGeometryOverride(const std::string& classification, const std::string& registrant) {
+    ui::dropDrawnShapes(classification);
     overrides().erase({classification, registrant});
 }
+namespace ui {
+MHWRender::MPxGeometryOverride* createGeometryOverride(const std::string& classification, const MObject& node) {
+    for (const auto& kv : overrides())
+        if (kv.first.first == classification)
+            return kv.second(node);
+    return nullptr;
+}
+} // namespace ui
 } // namespace mh
 
 namespace MHWRender {
@@ -288,22 +298,13 @@ MStatus MDrawRegistry::registerGeometryOverrideCreator(const MString& drawClassi
 MStatus MDrawRegistry::deregisterGeometryOverrideCreator(const MString& drawClassification,
                                                          const MString& registrantId) {
     auto key = std::make_pair(std::string(drawClassification.asChar()), std::string(registrantId.asChar()));
-    if (!overrides().erase(key))
+    if (!overrides().count(key))
         return MStatus::kFailure;
+    mh::ui::dropDrawnShapes(key.first);
+    overrides().erase(key);
     mh::PluginManager& pm = mh::PluginManager::get();
     pm.noteDeregistered(pm.activePlugin(), mh::Registration::DrawOverride, key.first);
     return MStatus::kSuccess;
 }
 
-MPxGeometryOverride::MPxGeometryOverride(const MObject&) {}
-MPxGeometryOverride::~MPxGeometryOverride() = default;
-bool MPxGeometryOverride::hasUIDrawables() const { return false; }
-void MPxGeometryOverride::addUIDrawables(const MDagPath&, MUIDrawManager&, const MFrameContext&) {}
-
 } // namespace MHWRender
-
-MPxSurfaceShape::MPxSurfaceShape() = default;
-MPxSurfaceShape::~MPxSurfaceShape() = default;
-bool MPxSurfaceShape::isBounded() const { return false; }
-MPxSurfaceShapeUI::MPxSurfaceShapeUI() = default;
-MPxSurfaceShapeUI::~MPxSurfaceShapeUI() = default;

@@ -85,11 +85,3 @@ MStatus M3dView::getCamera(MDagPath& camera) {
         return MStatus::kFailure;
     return MDagPath::getAPathTo(mh::toMObject(shape), camera);
 }
-
-MStatus M3dView::refresh(bool, bool) {
-    if (fViewId < 0)
-        return MStatus::kFailure;
-    ++mh::ui::activeView().refreshCount;
-    mh::ui::activeView().geometryDirty = false;
-    return MStatus::kSuccess;
-}

@@ -17,9 +17,6 @@ struct ActiveView {
     int height = 480;
     // The camera shape the view looks through (its name; the default camera when empty or gone).
     std::string camera;
-    // Redraws asked for (M3dView::refresh) and whether a geometry was marked dirty since.
-    int refreshCount = 0;
-    bool geometryDirty = false;
 };
 
 // The process-wide active view.

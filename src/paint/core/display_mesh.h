@@ -11,6 +11,9 @@ struct DisplayMesh {
     std::vector<float> points;       // x, y, z per vertex
     std::vector<uint32_t> triangles; // three vertex indices per triangle
     std::vector<uint32_t> edges;     // two vertex indices per edge
+    // Triangles and edges are read again only when this is false (cleared when
+    // the paint tool binds to another mesh).
+    bool topologyLoaded = false;
 
     uint32_t pointCount() const { return static_cast<uint32_t>(points.size() / 3); }
     uint32_t triangleCount() const { return static_cast<uint32_t>(triangles.size() / 3); }
@@ -19,6 +22,7 @@ struct DisplayMesh {
         points.clear();
         triangles.clear();
         edges.clear();
+        topologyLoaded = false;
     }
 };
 
