@@ -10,6 +10,7 @@
 #include "core/scene.h"
 #include "ui/ui_draw.h"
 #include "ui/view.h"
+#include "ui/viewport.h"
 
 #include <maya/M3dView.h>
 #include <maya/MGlobal.h>
@@ -142,10 +143,23 @@ TEST_F(PaintTool, BindingFollowsTheSelection) {
     for (const Case& c : cases) {
         ok(c.select);
         EXPECT_EQ(tool()->boundManager() != nullptr, c.bound) << c.select;
-        // Nothing bound: the painted mesh is shown.
-        if (!c.bound)
-            EXPECT_EQ(ok("getAttr plShape.visibility"), "1") << c.select;
+        // Bound: the display node stands in for the hidden mesh; otherwise the mesh is shown.
+        EXPECT_EQ(ok("objExists Velane2_temp_display"), c.bound ? "1" : "0") << c.select;
+        EXPECT_EQ(script::strings("ls -type vln2MeshDisplay").size(), c.bound ? 1u : 0u) << c.select;
+        if (std::string(c.select) != "select sk")
+            EXPECT_EQ(ok("getAttr plShape.visibility"), c.bound ? "0" : "1") << c.select;
+        EXPECT_EQ(tool()->displayNodeVisible(), c.bound) << c.select;
     }
+    // The settings command shows the mesh again and hides the display.
+    ok("select pl; vln2PaintSettingsCmd -displayNodeVisible 0");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+    EXPECT_EQ(ok("vln2PaintSettingsCmd -q -displayNodeVisible"), "0");
+    // Leaving the tool takes the display node away and shows the mesh.
+    ok("vln2PaintSettingsCmd -displayNodeVisible 1");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "0");
+    ok("setToolTo selectSuperContext");
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "0");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
 }
 
 TEST_F(PaintTool, StrokeIsOneUndoEntryAndUndoGivesBackExactData) {
@@ -338,6 +352,33 @@ TEST_F(PaintTool, ViewFitPutsTheTargetOnTheViewAxis) {
     const std::vector<double> c = camera();
     const double distance = std::sqrt((c[0] - 2.0) * (c[0] - 2.0) + c[1] * c[1] + c[2] * c[2]);
     EXPECT_NEAR(doubles("getAttr perspShape.centerOfInterest").front(), distance, 1e-6);
+}
+
+TEST_F(PaintTool, HelpOverlayRowsToggle) {
+    bind();
+    const std::vector<std::string> shapes = script::strings("ls -type vln2MeshDisplay");
+    ASSERT_EQ(shapes.size(), 1u);
+    mh::NodePtr shape = mh::Scene::get().findNode(shapes.front());
+    ASSERT_TRUE(shape);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        const mh::ui::DrawnShape* drawn = mh::ui::drawnShape(*shape);
+        if (drawn)
+            for (const mh::ui::UIDrawPrimitive* p : drawn->ui.primitives())
+                if (p->kind == mh::ui::UIDrawPrimitive::Text)
+                    out.push_back(p->text);
+        return out;
+    };
+    pointer("-move 320 240");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"h", "toggle help"}));
+    ok("vln2Hotkey -pth");
+    EXPECT_TRUE(tool()->helpVisible());
+    const std::vector<std::string> rows = texts();
+    EXPECT_EQ(rows.size(), 18u);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "Shortcuts:");
+    ok("vln2Hotkey -pth");
+    EXPECT_EQ(texts().size(), 2u);
 }
 
 TEST_F(PaintTool, PaintTargetHighlightsTheInfluence) {
