@@ -181,7 +181,7 @@ void PaintContext::toolOnSetup(MEvent&) {
 
     velane::PaintSettings& settings = velane::paintSettings();
     const uint64_t listener = settings.addSettingsChangedListener([this] {
-        if (!manager_)
+        if (!stillBound())
             return;
         const velane::PaintSettings& s = velane::paintSettings();
         velane::WeightsDisplayState& display = manager_->displayState;
@@ -370,16 +370,22 @@ void PaintContext::setShapeVisible(bool visible) {
 void PaintContext::setDisplayNodeVisible(bool visible) {
     // Only the bound mesh is hidden: with nothing bound there is no display to
     // show in its place.
-    if (manager_)
+    if (stillBound())
         setShapeVisible(!visible);
     displayNodeVisible_ = visible;
     refresh();
 }
 
+SkinLayerManager* PaintContext::liveManager() const {
+    if (!manager_ || boundObject_.isNull() || velane::managerFor(boundObject_) != manager_)
+        return nullptr;
+    return manager_;
+}
+
 bool PaintContext::stillBound() {
     if (!manager_)
         return false;
-    if (!boundObject_.isNull() && velane::managerFor(boundObject_) == manager_)
+    if (liveManager())
         return true;
     // Deleted or detached under the tool: the event is dropped and the
     // selection followed again.
@@ -546,7 +552,7 @@ void PaintContext::refreshInfluencePositions() {
 void PaintContext::setSampleInfluence(bool on) {
     if (!mouseDown_) {
         sampler_.active = on;
-        if (on && manager_) {
+        if (on && stillBound()) {
             refreshInfluencePositions();
             sampler_.candidates = velane::samplingCandidates(sampler_, manager_->currentLayer);
         }
@@ -569,7 +575,7 @@ void PaintContext::makeCandidateTarget(size_t k) {
 }
 
 void PaintContext::viewFitToTarget() {
-    if (!manager_)
+    if (!stillBound())
         return;
     velane::Layer* layer = manager_->currentLayer;
     if (!layer || layer == manager_->root)
@@ -625,7 +631,7 @@ void PaintContext::viewFitToTarget() {
 }
 
 void PaintContext::highlightPaintTarget() {
-    if (current() != this || !manager_)
+    if (current() != this || !liveManager())
         return;
     MSelectionList list;
     velane::Layer* layer = manager_->currentLayer;

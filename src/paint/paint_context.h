@@ -96,7 +96,8 @@ public:
     // PaintContextControls
     bool displayNodeVisible() const override { return displayNodeVisible_; }
     void setDisplayNodeVisible(bool visible) override;
-    velane::SkinLayerManager* boundManager() const override { return manager_; }
+    // Null as well once the layers it was bound to are gone (their node deleted).
+    velane::SkinLayerManager* boundManager() const override { return liveManager(); }
     bool helpVisible() const override { return helpVisible_; }
 
     // Highlights the influence the bound manager's current layer paints, and
@@ -122,6 +123,8 @@ private:
     // Re-reads the selection when the bound manager is no longer the one of
     // the selected object (deleted, detached); true while one stays bound.
     bool stillBound();
+    // The bound manager while the selected object still leads to it, else null.
+    velane::SkinLayerManager* liveManager() const;
     void readEvent(const MEvent& event);
     void stamp();
     // Puts the sampler at the pointer: its hit and cone; candidate 0 current.

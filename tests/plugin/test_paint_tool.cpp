@@ -423,4 +423,16 @@ TEST_F(PaintTool, BadInputPaintsNothing) {
     EXPECT_EQ(undoLabels(), std::vector<std::string>{"delete pl"});
 }
 
+TEST_F(PaintTool, LayersRemovedUnderTheToolUnbindIt) {
+    bind();
+    ok("delete VelaneData_sk");
+    EXPECT_EQ(tool()->boundManager(), nullptr);
+    // The aids and the settings reach no removed layers; the next event unbinds the tool.
+    ok("vln2PaintSettingsCmd -weightsDisplayMode 1; vln2Hotkey -pvf 1 -psi 1; vln2Hotkey -psi 0");
+    stroke();
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "0");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+    EXPECT_EQ(undoLabels(), std::vector<std::string>{"delete VelaneData_sk"});
+}
+
 } // namespace

@@ -319,10 +319,14 @@ bool setCurrentToolContext(const std::string& name) {
     return true;
 }
 
-void destroyToolContexts(const std::string& owner) {
+void leaveToolContextsOf(const std::string& owner) {
     for (auto& c : contexts())
         if (c.owner == owner && c.name == currentToolName())
             setCurrentToolContext(std::string());
+}
+
+void destroyToolContexts(const std::string& owner) {
+    leaveToolContextsOf(owner);
     auto& v = contexts();
     for (auto it = v.begin(); it != v.end();) {
         if (it->owner == owner) {

@@ -135,6 +135,8 @@ MelOutcome executeMel(const std::string& source, const MelOptions& options);
 MPxContext* findToolContext(const std::string& name);
 // Destroys the contexts a plug-in made; a current one is first cleaned up as by leaving it.
 void destroyToolContexts(const std::string& owner);
+// Leaves the current tool (for the select tool) when a plug-in of that owner made it.
+void leaveToolContextsOf(const std::string& owner);
 // The tool in use: a context made by a context command, or none (the stand-in's select tool,
 // named "selectSuperContext").
 MPxContext* currentToolContext();
