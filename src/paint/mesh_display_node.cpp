@@ -120,4 +120,8 @@ bool MeshDisplayNode::isBounded() const { return false; }
 
 void* MeshDisplayNodeUI::creator() { return new MeshDisplayNodeUI(); }
 
+void MeshDisplayNodeUI::draw(const MDrawRequest&, M3dView&) const {}
+
+bool MeshDisplayNodeUI::select(MSelectInfo&, MSelectionList&, MPointArray&) const { return false; }
+
 } // namespace velane

@@ -40,6 +40,9 @@ public:
 class MeshDisplayNodeUI : public MPxSurfaceShapeUI {
 public:
     static void* creator();
+    void draw(const MDrawRequest& request, M3dView& view) const override;
+    bool select(MSelectInfo& selectInfo, MSelectionList& selectionList,
+                MPointArray& worldSpaceSelectPts) const override;
 };
 
 } // namespace velane

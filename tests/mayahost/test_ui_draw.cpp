@@ -2,6 +2,7 @@
 // about the active view.
 #include "script_session.h"
 
+#include "ui/picture.h"
 #include "ui/ui_draw.h"
 #include "ui/view.h"
 
@@ -113,4 +114,38 @@ TEST(FrameContext, ReportsTheActiveViewItsCameraAndPixelsFromTheBottomLeft) {
 
     // Behind the camera there is no pixel.
     EXPECT_FALSE(frame.worldToViewport(MPoint(100, 75, 100), x, y));
+}
+
+TEST(Playblast, WritesThePictureAtItsPercentOfTheSizeAndRefusesWhatItCannotWrite) {
+    ASSERT_TRUE(script::mel("file -new -f").ok);
+    const std::string path = std::string(VELANE_BINARY_DIR) + "/test_ui_playblast.png";
+    std::remove(path.c_str());
+
+    // A tool's line reaching far beyond the view: clipped, drawn across the picture.
+    mh::ui::UIDrawRecord& tool = mh::ui::toolDrawRecord();
+    tool.clear();
+    MUIDrawManager dm(tool);
+    dm.beginDrawable();
+    dm.setColor(MColor(1.0f, 0.0f, 1.0f));
+    dm.line2d(MPoint(-1e9, 10), MPoint(1e9, 10));
+    dm.point2d(MPoint(3, 40));
+    dm.endDrawable();
+    script::Run r = script::mel("playblast -fr 1 -fmt image -cf \"" + path + "\" -wh 200 100 -v 0 -os");
+    tool.clear();
+    ASSERT_TRUE(r.ok) << r.error;
+    mh::ui::Picture picture;
+    std::string error;
+    ASSERT_TRUE(mh::ui::readPng(path, picture, error)) << error;
+    EXPECT_EQ(picture.width, 100); // -percent is 50 unless given
+    EXPECT_EQ(picture.height, 50);
+    for (int x : {0, 50, 99})
+        EXPECT_EQ(std::vector<int>(picture.at(x, 10), picture.at(x, 10) + 3), std::vector<int>({255, 0, 255})) << x;
+    EXPECT_EQ(picture.at(3, 40)[1], 0); // the point, from the bottom left
+    EXPECT_NE(picture.at(3, 30)[1], 0); // background
+
+    const char* refused[] = {
+        "playblast -fmt image -wh 10 10", "playblast -fmt movie -cf \"" VELANE_BINARY_DIR "/x.avi\"",
+        "playblast -fmt image -c jpg -cf \"" VELANE_BINARY_DIR "/x.jpg\"", "playblast -cf \"/nonexistent/dir/x.png\""};
+    for (const char* cmd : refused)
+        EXPECT_FALSE(script::mel(cmd).ok) << cmd;
 }

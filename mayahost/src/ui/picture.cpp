@@ -95,9 +95,36 @@ public:
     }
 
     // A line of a width; with depth testing it is drawn over surfaces at (almost) the same depth.
-    void line(const ScreenVertex& a, const ScreenVertex& b, const Rgb& colour, float width, bool depthTest) {
-        if (!a.valid || !b.valid)
+    void line(const ScreenVertex& from, const ScreenVertex& to, const Rgb& colour, float width, bool depthTest) {
+        if (!from.valid || !to.valid)
             return;
+        // Clipped to the canvas with a margin (Liang-Barsky), so that far-away ends cost nothing.
+        double t0 = 0.0, t1 = 1.0;
+        const double ex = to.x - from.x, ey = to.y - from.y;
+        const double margin = 8.0;
+        const double p[4] = {-ex, ex, -ey, ey};
+        const double q[4] = {from.x + margin, w_ + margin - from.x, from.y + margin, h_ + margin - from.y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0)
+                    return;
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0.0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+        }
+        if (t0 > t1)
+            return;
+        ScreenVertex a = from, b = from;
+        a.x += t0 * ex;
+        a.y += t0 * ey;
+        a.depth += t0 * (to.depth - from.depth);
+        b.x += t1 * ex;
+        b.y += t1 * ey;
+        b.depth += t1 * (to.depth - from.depth);
         const double dx = b.x - a.x, dy = b.y - a.y;
         const int steps = std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))));
         const int half = std::max(0, static_cast<int>(std::lround(width)) - 1) / 2;

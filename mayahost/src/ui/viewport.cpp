@@ -227,6 +227,8 @@ bool MPxSurfaceShape::isBounded() const { return false; }
 MStatus MPxSurfaceShape::preEvaluation(const MDGContext&, const MEvaluationNode&) { return MStatus::kSuccess; }
 MPxSurfaceShapeUI::MPxSurfaceShapeUI() = default;
 MPxSurfaceShapeUI::~MPxSurfaceShapeUI() = default;
+void MPxSurfaceShapeUI::draw(const MDrawRequest&, M3dView&) const {}
+bool MPxSurfaceShapeUI::select(MSelectInfo&, MSelectionList&, MPointArray&) const { return false; }
 
 MStatus M3dView::refresh(bool, bool) {
     if (fViewId < 0)
