@@ -4,13 +4,13 @@
 #include "engine/layer_backup.h"
 #include "engine/skin_layer_manager.h"
 #include "host/layer_data_node.h"
-#include "host/script_callbacks.h"
 #include "host/selection_weights.h"
 #include "host/skin_cluster_access.h"
 #include "paint/core/brush_geometry.h"
 #include "paint/core/brush_stroke.h"
 #include "paint/core/paint_settings.h"
 #include "paint/painted_mesh.h"
+#include "paint/stroke_start.h"
 
 #include <maya/MArgDatabase.h>
 #include <maya/MFnMesh.h>
@@ -132,42 +132,14 @@ SkinLayerManager& managerOfObjects(const MArgDatabase& args) {
     fail(MStatus::kFailure, "Velane: no layer data found on the given objects");
 }
 
-// Whether the skinCluster has an influence at this logical index.
-bool hasInfluence(SkinLayerManager& manager, int32_t target) {
-    velane::SkinHostBinding* host = manager.host();
-    if (!host || !manager.skinCluster)
-        return false;
-    const std::vector<uint32_t> indices = host->matrixLogicalIndices(manager.skinCluster);
-    return std::find(indices.begin(), indices.end(), static_cast<uint32_t>(target)) != indices.end();
-}
-
-velane::BrushSettings strokeSettings() {
-    velane::BrushSettings settings = velane::paintSettings().currentBrushSettings();
-    if (settings.tabletMode >= 1 && settings.tabletMode <= 3) {
-        const float pressure = velane::stylusIntensity();
-        if (settings.tabletMode == 1)
-            settings.intensity *= pressure;
-        else if (settings.tabletMode == 2)
-            settings.strength *= pressure;
-        else
-            settings.surfaceRadius *= pressure;
-    }
-    return settings;
-}
-
 std::shared_ptr<ScriptStroke> beginScriptStroke(SkinLayerManager& manager) {
     velane::Layer* layer = manager.currentLayer;
     if (!layer || layer == manager.root)
         fail(MStatus::kFailure, "Velane: no current layer to paint");
-    const velane::BrushSettings settings = strokeSettings();
+    velane::BrushSettings settings = velane::paintSettings().currentBrushSettings();
+    velane::applyStylusPressure(settings);
+    velane::checkPaintTarget(manager, *layer, settings);
     const int32_t target = layer->paintTarget;
-    if (target == velane::kPaintTargetNone && !settings.isSmoothing())
-        fail(MStatus::kFailure, "Velane: the current layer has no paint target");
-    if (target >= 0 && !hasInfluence(manager, target))
-        fail(MStatus::kFailure,
-             "Velane: paint target " + std::to_string(target) + " is not an influence of the skinCluster");
-    if (target < velane::kPaintTargetDq)
-        fail(MStatus::kFailure, "Velane: paint target " + std::to_string(target) + " does not exist");
 
     auto script = std::make_shared<ScriptStroke>();
     check(velane::buildNeighbourTable(script->neighbours, velane::paintedMesh(manager)),

@@ -16,8 +16,10 @@
 #include "host/status.h"
 #include "mirror/mirror_layer.h"
 #include "paint/brush_handler_cmd.h"
+#include "paint/hotkey_cmd.h"
 #include "paint/mesh_display_node.h"
 #include "paint/mesh_display_override.h"
+#include "paint/paint_context.h"
 #include "paint/paint_mirror.h"
 #include "paint/paint_settings_cmd.h"
 
@@ -75,7 +77,16 @@ void registerItems(MFnPlugin& plugin) {
 
     registerCommandItem<vlSkinLayerCmd>(plugin);
     registerCommandItem<PaintSettingsCommand::Cmd>(plugin);
+    registerCommandItem<HotkeyCommand::Cmd>(plugin);
     registerCommandItem<BrushHandlerCmd>(plugin);
+
+    throwIfFailed(plugin.registerContextCommand(PaintContextCommand::commandName, PaintContextCommand::creator,
+                                                PaintContextToolCommand::commandName, PaintContextToolCommand::creator),
+                  "failed to register paint context");
+    deregistrationList().push_back({PaintContextCommand::commandName, [](MFnPlugin& p) {
+                                        return p.deregisterContextCommand(PaintContextCommand::commandName,
+                                                                          PaintContextToolCommand::commandName);
+                                    }});
 
     registerDisplayItems(plugin);
 

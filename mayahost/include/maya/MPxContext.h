@@ -40,6 +40,7 @@ public:
 
     MStatus setTitleString(const MString& str);
     MString titleString() const;
+    MStatus setCursor(const MCursor& cursor);
 
     // A new tool command of the type registered with this context's command (null when none
     // was registered). The host owns it: a finalised undoable one moves to the undo queue; the
@@ -49,11 +50,14 @@ public:
 #ifdef MAYAHOST_INTERNAL
     // Host side: the context command entry that made this context.
     void setHostEntry(const mh::ContextCommandEntry* entry) { entry_ = entry; }
+    // Host side: the name of the cursor last set (see MCursor::hostName).
+    const char* hostCursorName() const { return cursorName_; }
 #endif
 
 private:
     const mh::ContextCommandEntry* entry_ = nullptr;
     MString title_;
+    const char* cursorName_ = "default";
 };
 
 #endif

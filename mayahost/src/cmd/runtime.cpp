@@ -3,6 +3,7 @@
 #include <maya/MArgParser.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxContext.h>
+#include <maya/MEvent.h>
 #include <maya/MPxContextCommand.h>
 #include <maya/MPxToolCommand.h>
 
@@ -287,7 +288,45 @@ MPxContext* findToolContext(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+std::string& currentToolName() {
+    static std::string name;
+    return name;
+}
+} // namespace
+
+MPxContext* currentToolContext() { return currentToolName().empty() ? nullptr : findToolContext(currentToolName()); }
+
+std::string currentToolContextName() {
+    return currentToolName().empty() ? std::string("selectSuperContext") : currentToolName();
+}
+
+bool setCurrentToolContext(const std::string& name) {
+    const bool none = name.empty() || name == "selectSuperContext";
+    MPxContext* next = none ? nullptr : findToolContext(name);
+    if (!none && !next)
+        return false;
+    if (MPxContext* previous = currentToolContext()) {
+        // Cleared first: a cleanup that runs commands sees no current tool.
+        currentToolName().clear();
+        previous->toolOffCleanup();
+    }
+    currentToolName() = none ? std::string() : name;
+    if (next) {
+        MEvent event;
+        next->toolOnSetup(event);
+    }
+    return true;
+}
+
+void leaveToolContextsOf(const std::string& owner) {
+    for (auto& c : contexts())
+        if (c.owner == owner && c.name == currentToolName())
+            setCurrentToolContext(std::string());
+}
+
 void destroyToolContexts(const std::string& owner) {
+    leaveToolContextsOf(owner);
     auto& v = contexts();
     for (auto it = v.begin(); it != v.end();) {
         if (it->owner == owner) {

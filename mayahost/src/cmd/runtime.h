@@ -133,7 +133,17 @@ MelOutcome executeMel(const std::string& source, const MelOptions& options);
 
 // Context commands made so far: tool contexts by name.
 MPxContext* findToolContext(const std::string& name);
+// Destroys the contexts a plug-in made; a current one is first cleaned up as by leaving it.
 void destroyToolContexts(const std::string& owner);
+// Leaves the current tool (for the select tool) when a plug-in of that owner made it.
+void leaveToolContextsOf(const std::string& owner);
+// The tool in use: a context made by a context command, or none (the stand-in's select tool,
+// named "selectSuperContext").
+MPxContext* currentToolContext();
+std::string currentToolContextName();
+// Leaves the current tool (toolOffCleanup) and makes the named one current (toolOnSetup); an
+// empty name or "selectSuperContext" leaves no context current. False for an unknown name.
+bool setCurrentToolContext(const std::string& name);
 
 // Tool commands made by a context and not (undoably) finalised are kept here until the
 // context makes its next one or is destroyed.

@@ -236,6 +236,8 @@ MStatus PluginManager::unload(const std::string& nameIn, std::string& error) {
         error = "Plug-in \"" + name + "\" is not loaded";
         return MStatus::kFailure;
     }
+    // A tool of the plug-in in use is left first: what it keeps in the scene while current goes with it.
+    leaveToolContextsOf(name);
     for (const NodePtr& node : Scene::get().nodes()) {
         if (node->type()->isPlugin && node->type()->pluginName == name) {
             error = "Plug-in \"" + name + "\" cannot be unloaded because it is still in use (node \"" + node->name() +

@@ -36,6 +36,8 @@ void registerCameraType() {
     addNumeric(*type, "farClipPlane", "fcp", MFnNumericData::kDouble, 10000.0);
     addNumeric(*type, "orthographic", "o", MFnNumericData::kBoolean, 0.0);
     addNumeric(*type, "orthographicWidth", "ow", MFnNumericData::kDouble, 30.0);
+    // Distance from the camera to the point it tumbles about, along its view axis.
+    addNumeric(*type, "centerOfInterest", "coi", MFnNumericData::kDouble, 5.0);
     scene.registerType(type);
 }
 
@@ -73,6 +75,7 @@ NodePtr ensureDefaultCamera() {
     setNumber(transform, "translateZ", 28.0);
     setNumber(transform, "rotateX", -27.938352729602379 * degrees); // looks at the origin
     setNumber(transform, "rotateY", 45.0 * degrees);
+    setNumber(shape, "centerOfInterest", std::sqrt(28.0 * 28.0 + 21.0 * 21.0 + 28.0 * 28.0));
     return shape;
 }
 

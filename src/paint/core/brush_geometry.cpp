@@ -47,23 +47,10 @@ bool reach(BrushStroke& stroke, uint32_t v, float x, bool screen, const Selectio
 
 void screenProjection(BrushStroke& stroke, const float* points, uint32_t pointCount, const BrushCone& cone,
                       const SelectionWeightsView& selection, const BrushSettings& effective) {
-    const float segmentLength = length(cone.segment);
-    if (segmentLength < 1e-4f)
-        return;
-    const Vec3f axis{cone.segment.x / segmentLength, cone.segment.y / segmentLength, cone.segment.z / segmentLength};
     const uint32_t count = std::min<uint32_t>(pointCount, static_cast<uint32_t>(stroke.vertexBrushWeight.size()));
     for (uint32_t v = 0; v < count; ++v) {
-        const Vec3f d = sub(pointAt(points, v), cone.origin);
-        const float t = dot(d, axis);
-        if (t < 0.0f || t > segmentLength)
-            continue;
-        const float along = t / segmentLength;
-        const float r = (1.0f - along) * cone.nearRadius + along * cone.farRadius;
-        if (r < 1e-4f)
-            continue;
-        const Vec3f off{d.x - axis.x * t, d.y - axis.y * t, d.z - axis.z * t};
-        const float x = length(off) / r;
-        if (x > 1.0f)
+        const float x = coneDistance(cone, pointAt(points, v));
+        if (x < 0.0f)
             continue;
         if (reach(stroke, v, x, true, selection, effective))
             stroke.affected.insert(v);
@@ -102,6 +89,24 @@ void surfaceProjection(BrushStroke& stroke, const float* points, uint32_t pointC
 }
 
 } // namespace
+
+float coneDistance(const BrushCone& cone, const Vec3f& point) {
+    const float segmentLength = length(cone.segment);
+    if (segmentLength < 1e-4f)
+        return -1.0f;
+    const Vec3f axis{cone.segment.x / segmentLength, cone.segment.y / segmentLength, cone.segment.z / segmentLength};
+    const Vec3f d = sub(point, cone.origin);
+    const float t = dot(d, axis);
+    if (t < 0.0f || t > segmentLength)
+        return -1.0f;
+    const float along = t / segmentLength;
+    const float r = (1.0f - along) * cone.nearRadius + along * cone.farRadius;
+    if (r < 1e-4f)
+        return -1.0f;
+    const Vec3f off{d.x - axis.x * t, d.y - axis.y * t, d.z - axis.z * t};
+    const float x = length(off) / r;
+    return x > 1.0f ? -1.0f : x;
+}
 
 float falloff(int32_t shape, float x) {
     const double d = x;

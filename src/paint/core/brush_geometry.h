@@ -70,6 +70,11 @@ float falloff(int32_t shape, float x);
 // degenerate cone, which reaches nothing.
 BrushCone brushCone(const BrushView& view, int x, int y, double pixelRadius);
 
+// Where a point lies in a cone: its distance from the axis over the cone's
+// radius at that depth (0 on the axis, 1 on the rim), or -1 outside it
+// (beyond either end or the rim) and for a degenerate cone.
+float coneDistance(const BrushCone& cone, const Vec3f& point);
+
 // Casts the pointer ray against every triangle of the mesh and keeps the
 // nearest hit in front of the near plane (the earlier triangle on a tie).
 // With a selection, triangles whose three vertices are all unselected

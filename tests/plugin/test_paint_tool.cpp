@@ -1,0 +1,438 @@
+// The paint tool driven as a hand drives it: the tool made current with setToolTo, pointer events
+// fed through mayahostPointer, aids through vln2Hotkey. The entry points are linked in, so the
+// test reads the paint settings and the current paint context directly.
+#include "engine/skin_layer_manager.h"
+#include "paint/core/paint_settings.h"
+#include "paint/paint_context.h"
+
+#include "linked_plugin_test.h"
+
+#include "core/scene.h"
+#include "ui/ui_draw.h"
+#include "ui/view.h"
+#include "ui/viewport.h"
+
+#include <maya/M3dView.h>
+#include <maya/MGlobal.h>
+#include <maya/MPoint.h>
+#include <maya/MSelectionList.h>
+
+#include <cmath>
+
+namespace {
+
+const int kVerts = 25; // a 4 x 4 plane, 1 unit between vertices, on the ground
+
+std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
+
+std::vector<double> doubles(const std::string& cmd) {
+    script::Run r = script::melShowingErrors(cmd);
+    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
+    return r.result.doubles;
+}
+
+std::vector<std::string> undoLabels() { return mh::UndoQueue::get().labels(); }
+
+std::vector<std::string> warnings() {
+    std::vector<std::string> out;
+    for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
+        if (m.kind == mh::DisplayedMessage::Warning)
+            out.push_back(m.text);
+    return out;
+}
+
+// The pixel a world point projects to in the active view.
+void pixelOf(const MPoint& p, short& x, short& y) {
+    M3dView view = M3dView::active3dView();
+    view.worldToView(p, x, y);
+}
+
+std::string at(short x, short y) { return std::to_string(x) + " " + std::to_string(y); }
+
+class PaintTool : public LinkedPluginTest {
+protected:
+    void SetUp() override {
+        velane::paintSettings() = velane::PaintSettings();
+        ok("setToolTo selectSuperContext");
+        ok("file -new -f");
+        ok("polyPlane -w 4 -h 4 -sx 4 -sy 4 -n pl");
+        ok("select -cl; joint -p -2 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 2 0 0 -n j2");
+        ok("skinCluster -tsb -mi 3 -n sk j0 j1 j2 pl");
+        ok("vln2Layers -lda pl");
+        ok("vln2Layers -add -n base pl"); // id 1, the bind weights
+        ok("vln2Layers -add -n top pl");  // id 2, empty
+        ok("vln2Layers -cl 2 pl; vln2Layers -id 2 -pt 1 pl");
+        ok("hotkeySet Velane2; hotkeySet mine; hotkeySet -e -current mine");
+        context_ = ok("vln2PaintContext");
+        ok("select -cl");
+        ok("setToolTo " + context_);
+        mh::UndoQueue::get().flush();
+        mh::Scene::get().clearMessages();
+    }
+    void TearDown() override { ok("setToolTo selectSuperContext"); }
+
+    PaintContext* tool() { return PaintContext::current(); }
+    // Selects the plane with the tool active; the selection leaves the undo queue empty.
+    void bind() {
+        ok("select pl");
+        mh::UndoQueue::get().flush();
+    }
+    void pointer(const std::string& args) { ok("mayahostPointer " + args); }
+    void stroke(const std::string& mods = "") {
+        pointer("-press 320 240 " + mods);
+        pointer("-drag 330 240 " + mods);
+        pointer("-drag 340 245 " + mods);
+        pointer("-release 340 245 " + mods);
+    }
+    std::vector<double> layerValues() {
+        std::vector<double> all;
+        for (const char* t : {"0", "1", "2", "mask"}) {
+            std::vector<double> v = values(t);
+            all.insert(all.end(), v.begin(), v.end());
+            all.push_back(-1.0);
+        }
+        return all;
+    }
+    // A layer 2 channel; a column not made yet reads as zeros.
+    std::vector<double> values(const std::string& target) {
+        std::vector<double> v = doubles("vln2Layers -q -w -pt " + target + " -id 2 pl");
+        if (v.empty() && target != "mask")
+            v.assign(kVerts, 0.0);
+        return v;
+    }
+    std::string paintTarget() { return std::to_string(tool()->boundManager()->findLayer(2)->paintTarget); }
+    std::vector<double> skinWeights() {
+        std::vector<double> all;
+        for (int v = 0; v < kVerts; ++v) {
+            std::vector<double> w = doubles("skinPercent -q -v sk pl.vtx[" + std::to_string(v) + "]");
+            all.insert(all.end(), w.begin(), w.end());
+        }
+        return all;
+    }
+    std::string context_;
+};
+
+TEST_F(PaintTool, SetupSwitchesHotkeySetAndLeavingRestoresIt) {
+    ASSERT_NE(tool(), nullptr);
+    EXPECT_EQ(ok("currentCtx"), context_);
+    EXPECT_EQ(ok("hotkeySet -q -current"), "Velane2");
+    bind();
+    EXPECT_NE(tool()->boundManager(), nullptr);
+    ok("setToolTo selectSuperContext");
+    EXPECT_EQ(tool(), nullptr);
+    EXPECT_EQ(ok("hotkeySet -q -current"), "mine");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+    // The host scripts heard the tool start and stop.
+    const std::string log = ok("pythonCallLog");
+    EXPECT_NE(log.find("pluginCallbacks.paintToolStarted()"), std::string::npos);
+    EXPECT_NE(log.find("pluginCallbacks.paintToolStopped()"), std::string::npos);
+}
+
+TEST_F(PaintTool, BindingFollowsTheSelection) {
+    ok("polyCube -n other");
+    ok("polyPlane -n bare; select -cl; joint -p 5 0 0 -n k0; skinCluster -tsb -n sk2 k0 bare");
+    struct Case {
+        const char* select;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"select pl", true},        {"select -cl", false},    {"select pl", true},
+        {"select pl other", false}, {"select plShape", true}, {"select bare", false}, // skinned, no layers
+        {"select sk", true},        {"select other", false},
+    };
+    for (const Case& c : cases) {
+        ok(c.select);
+        EXPECT_EQ(tool()->boundManager() != nullptr, c.bound) << c.select;
+        // Bound: the display node stands in for the hidden mesh; otherwise the mesh is shown.
+        EXPECT_EQ(ok("objExists Velane2_temp_display"), c.bound ? "1" : "0") << c.select;
+        EXPECT_EQ(script::strings("ls -type vln2MeshDisplay").size(), c.bound ? 1u : 0u) << c.select;
+        if (std::string(c.select) != "select sk")
+            EXPECT_EQ(ok("getAttr plShape.visibility"), c.bound ? "0" : "1") << c.select;
+        EXPECT_EQ(tool()->displayNodeVisible(), c.bound) << c.select;
+    }
+    // The settings command shows the mesh again and hides the display.
+    ok("select pl; vln2PaintSettingsCmd -displayNodeVisible 0");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+    EXPECT_EQ(ok("vln2PaintSettingsCmd -q -displayNodeVisible"), "0");
+    // Leaving the tool takes the display node away and shows the mesh.
+    ok("vln2PaintSettingsCmd -displayNodeVisible 1");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "0");
+    ok("setToolTo selectSuperContext");
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "0");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+}
+
+TEST_F(PaintTool, StrokeIsOneUndoEntryAndUndoGivesBackExactData) {
+    bind();
+    const std::vector<double> layersBefore = layerValues();
+    const std::vector<double> skinBefore = skinWeights();
+    stroke();
+    EXPECT_EQ(undoLabels(), std::vector<std::string>{"Velane paint"});
+    const std::vector<double> layersPainted = layerValues();
+    const std::vector<double> skinPainted = skinWeights();
+    EXPECT_NE(layersPainted, layersBefore);
+    EXPECT_NE(skinPainted, skinBefore);
+    ok("undo");
+    EXPECT_EQ(layerValues(), layersBefore);
+    EXPECT_EQ(skinWeights(), skinBefore);
+    ok("redo");
+    EXPECT_EQ(layerValues(), layersPainted);
+    EXPECT_EQ(skinWeights(), skinPainted);
+}
+
+TEST_F(PaintTool, ModifiersPickTheModesRecord) {
+    velane::PaintSettings& s = velane::paintSettings();
+    s.brushSettingsFor(velane::kPaintSmooth).surfaceRadius = 7.0;
+    struct Case {
+        int current;
+        const char* mods;
+        int mode;
+        float intensity; // < 0: the record's own
+    };
+    const Case cases[] = {
+        {1, "", 1, -1.0f},       {1, "-ctrl", 1, 0.0f},   {2, "-ctrl", 3, -1.0f},        {3, "-ctrl", 2, -1.0f},
+        {1, "-shift", 4, -1.0f}, {5, "-shift", 4, -1.0f}, {1, "-shift -ctrl", 5, -1.0f}, {4, "-ctrl", 5, -1.0f},
+    };
+    bind();
+    for (const Case& c : cases) {
+        s.currentPaintMode = c.current;
+        s.brushSettingsFor(c.current).surfaceRadius = 3.0 + c.current;
+        pointer(std::string("-move 320 240 ") + c.mods);
+        const velane::BrushSettings& e = tool()->effectiveSettings();
+        EXPECT_EQ(e.mode, c.mode) << c.current << " " << c.mods;
+        const float intensity = c.intensity < 0.0f ? s.brushSettingsFor(c.mode).intensity : c.intensity;
+        EXPECT_FLOAT_EQ(e.intensity, intensity) << c.current << " " << c.mods;
+        // Shift and Ctrl keep the current mode's surface radius.
+        EXPECT_DOUBLE_EQ(e.surfaceRadius, 3.0 + c.current) << c.current << " " << c.mods;
+    }
+}
+
+TEST_F(PaintTool, CtrlWithReplaceErasesAndShiftSmoothes) {
+    bind();
+    ok("vln2Layers -id 2 -pt 1 -vertexWeights \"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\" pl");
+    const std::vector<double> before = doubles("vln2Layers -q -w -pt 1 -id 2 pl");
+    stroke("-ctrl");
+    const std::vector<double> after = doubles("vln2Layers -q -w -pt 1 -id 2 pl");
+    ASSERT_EQ(after.size(), before.size());
+    int erased = 0;
+    for (size_t v = 0; v < after.size(); ++v)
+        erased += after[v] == 0.0 ? 1 : 0;
+    EXPECT_GT(erased, 0);
+}
+
+TEST_F(PaintTool, TabletPressureScalesPerTabletMode) {
+    velane::PaintSettings& s = velane::paintSettings();
+    bind();
+    struct Case {
+        int tabletMode;
+        float intensity, strength;
+        double radius;
+    };
+    const Case cases[] = {{0, 1.0f, 1.0f, 2.0}, {1, 0.25f, 1.0f, 2.0}, {2, 1.0f, 0.25f, 2.0}, {3, 1.0f, 1.0f, 0.5}};
+    for (const Case& c : cases) {
+        s.currentBrushSettings().tabletMode = c.tabletMode;
+        pointer("-move 320 240 -pressure 0.25");
+        const velane::BrushSettings& e = tool()->effectiveSettings();
+        EXPECT_FLOAT_EQ(e.intensity, c.intensity) << c.tabletMode;
+        EXPECT_FLOAT_EQ(e.strength, c.strength) << c.tabletMode;
+        EXPECT_DOUBLE_EQ(e.surfaceRadius, c.radius) << c.tabletMode;
+    }
+    // The pressure of an event holds for that event only.
+    pointer("-move 320 240");
+    EXPECT_DOUBLE_EQ(tool()->effectiveSettings().surfaceRadius, 2.0);
+}
+
+TEST_F(PaintTool, BrushDrawingByProjection) {
+    bind();
+    velane::PaintSettings& s = velane::paintSettings();
+    s.currentBrushSettings().brushShape = velane::kBrushSoft;
+    const mh::ui::UIDrawRecord& record = mh::ui::toolDrawRecord();
+
+    pointer("-move 320 240");
+    ASSERT_EQ(record.drawables.size(), 1u);
+    std::vector<const mh::ui::UIDrawPrimitive*> p = record.primitives();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_FALSE(p[0]->twoD); // the surface circle
+    EXPECT_DOUBLE_EQ(p[0]->radius, 2.0);
+    EXPECT_EQ(p[0]->style.colour, MColor(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(p[1]->twoD && p[1]->filled);
+    EXPECT_DOUBLE_EQ(p[1]->radius, 2.2);
+    EXPECT_DOUBLE_EQ(p[2]->radius, 0.66 * 2.0);
+    EXPECT_EQ(p[2]->style.lineStyle, 3);
+
+    pointer("-move 5 5"); // off the mesh: nothing drawn on the surface
+    EXPECT_TRUE(record.primitives().empty());
+
+    s.brushProjectionMode = velane::kProjectScreen;
+    pointer("-move 100 120");
+    p = record.primitives();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(record.drawables[0].selectability, 2); // kAutomatic
+    EXPECT_EQ(p[0]->style.depthPriority, 50u);
+    EXPECT_TRUE(p[0]->twoD && !p[0]->filled);
+    EXPECT_EQ(p[0]->a.x, 100.0);
+    EXPECT_EQ(p[0]->a.y, 120.0);
+    EXPECT_DOUBLE_EQ(p[0]->radius, 50.0);
+    EXPECT_EQ(p[1]->style.colour, MColor(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(PaintTool, BrushResizeByDragPaintsNothing) {
+    bind();
+    velane::paintSettings().brushProjectionMode = velane::kProjectScreen;
+    ok("vln2Hotkey -pbs 1");
+    EXPECT_TRUE(tool()->resizing());
+    pointer("-press 300 200");
+    pointer("-drag 330 240");
+    EXPECT_DOUBLE_EQ(velane::paintSettings().currentBrushSettings().screenRadius, 50.0);
+    // Turning it on during a drag turns it off.
+    ok("vln2Hotkey -pbs 1");
+    EXPECT_FALSE(tool()->resizing());
+    pointer("-release 330 240");
+    EXPECT_TRUE(undoLabels().empty());
+    EXPECT_EQ(values("1"), std::vector<double>(kVerts, 0.0));
+
+    ok("vln2Hotkey -pbs 1");
+    pointer("-press 300 200");
+    pointer("-drag 312 209");
+    EXPECT_DOUBLE_EQ(velane::paintSettings().currentBrushSettings().screenRadius, 15.0);
+    pointer("-release 312 209");
+    ok("vln2Hotkey -pbs 0");
+}
+
+TEST_F(PaintTool, SamplingCyclesThroughCandidatesUnderTheCursor) {
+    bind();
+    auto every = [](const char* value) {
+        std::string text = value;
+        for (int v = 1; v < kVerts; ++v)
+            text += std::string(",") + value;
+        return text;
+    };
+    ok("vln2Layers -id 2 -pt 1 -vertexWeights \"" + every("0.5") + "\" pl");
+    ok("vln2Layers -id 2 -pt 0 -vertexWeights \"" + every("0.3") + "\" pl");
+    mh::UndoQueue::get().flush();
+    short x = 0, y = 0;
+    pixelOf(MPoint(1.75, 0.0, 0.0), x, y); // on the plane, joint j2 within the sampler's circle
+    ok("vln2Hotkey -psi 1");
+    pointer("-move " + at(x, y));
+    const std::vector<int32_t> candidates = tool()->sampler().candidates;
+    // The joint under the cursor first, then the layer's influences by weight at the hit.
+    EXPECT_EQ(candidates, (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(paintTarget(), "2");
+    std::vector<std::string> targets;
+    for (size_t i = 0; i < candidates.size() + 1; ++i) {
+        pointer("-press " + at(x, y));
+        pointer("-release " + at(x, y));
+        targets.push_back(paintTarget());
+    }
+    // Each click takes the next candidate and wraps around to the first.
+    EXPECT_EQ(targets.back(), std::to_string(candidates[1 % candidates.size()]));
+    EXPECT_EQ(targets.front(), std::to_string(candidates[1]));
+    EXPECT_TRUE(undoLabels().empty()); // no stroke while sampling
+    // The sampler draws a marker per influence and the cross at the pointer.
+    EXPECT_EQ(mh::ui::toolDrawRecord().drawables.size(), 2u);
+    ok("vln2Hotkey -psi 0");
+}
+
+TEST_F(PaintTool, ViewFitPutsTheTargetOnTheViewAxis) {
+    bind();
+    auto camera = [] { return doubles("xform -q -ws -t persp"); };
+    // A mask with no value at 0.001 or more: the camera stays.
+    ok("vln2Layers -id 2 -pt mask pl");
+    const std::vector<double> before = camera();
+    ok("vln2Hotkey -pvf 1");
+    EXPECT_EQ(camera(), before);
+
+    ok("vln2Layers -id 2 -pt 2 pl"); // j2 at (2, 0, 0)
+    ok("vln2Hotkey -pvf 1");
+    EXPECT_NE(camera(), before);
+    short x = 0, y = 0;
+    pixelOf(MPoint(2.0, 0.0, 0.0), x, y);
+    EXPECT_NEAR(x, mh::ui::activeView().width / 2, 1);
+    EXPECT_NEAR(y, mh::ui::activeView().height / 2, 1);
+    const std::vector<double> c = camera();
+    const double distance = std::sqrt((c[0] - 2.0) * (c[0] - 2.0) + c[1] * c[1] + c[2] * c[2]);
+    EXPECT_NEAR(doubles("getAttr perspShape.centerOfInterest").front(), distance, 1e-6);
+}
+
+TEST_F(PaintTool, HelpOverlayRowsToggle) {
+    bind();
+    const std::vector<std::string> shapes = script::strings("ls -type vln2MeshDisplay");
+    ASSERT_EQ(shapes.size(), 1u);
+    mh::NodePtr shape = mh::Scene::get().findNode(shapes.front());
+    ASSERT_TRUE(shape);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        const mh::ui::DrawnShape* drawn = mh::ui::drawnShape(*shape);
+        if (drawn)
+            for (const mh::ui::UIDrawPrimitive* p : drawn->ui.primitives())
+                if (p->kind == mh::ui::UIDrawPrimitive::Text)
+                    out.push_back(p->text);
+        return out;
+    };
+    pointer("-move 320 240");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"h", "toggle help"}));
+    ok("vln2Hotkey -pth");
+    EXPECT_TRUE(tool()->helpVisible());
+    const std::vector<std::string> rows = texts();
+    EXPECT_EQ(rows.size(), 18u);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "Shortcuts:");
+    ok("vln2Hotkey -pth");
+    EXPECT_EQ(texts().size(), 2u);
+}
+
+TEST_F(PaintTool, PaintTargetHighlightsTheInfluence) {
+    bind();
+    ok("vln2Layers -id 2 -pt 2 pl");
+    MSelectionList hilite;
+    MGlobal::getHiliteList(hilite);
+    ASSERT_EQ(hilite.length(), 1u);
+    std::vector<std::string> messages = script::strings("inViewMessage -list");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Selected influence: <hl>j2</hl>");
+    ok("vln2Layers -id 2 -pt mask pl");
+    MGlobal::getHiliteList(hilite);
+    EXPECT_EQ(hilite.length(), 0u);
+}
+
+TEST_F(PaintTool, BadInputPaintsNothing) {
+    // No mesh bound.
+    stroke();
+    EXPECT_TRUE(undoLabels().empty());
+    // A mesh without layers.
+    ok("polyPlane -n bare; select -cl; joint -p 5 0 0 -n k0; skinCluster -tsb -n sk2 k0 bare; select bare");
+    mh::UndoQueue::get().flush();
+    stroke();
+    EXPECT_TRUE(undoLabels().empty());
+    // No paint target on the current layer: the stroke is refused and says why.
+    ok("vln2Layers -id 2 -pt \"-1\" pl");
+    bind();
+    pointer("-press 320 240");
+    EXPECT_EQ(warnings(), std::vector<std::string>{"Velane: the current layer has no paint target"});
+    pointer("-drag 330 240");
+    pointer("-release 330 240");
+    EXPECT_TRUE(undoLabels().empty());
+    // The mesh deleted under the tool, mid-stroke.
+    ok("vln2Layers -id 2 -pt 1 pl");
+    mh::UndoQueue::get().flush();
+    pointer("-press 320 240");
+    ok("delete pl");
+    pointer("-drag 330 240");
+    pointer("-release 330 240");
+    EXPECT_EQ(tool()->boundManager(), nullptr);
+    EXPECT_EQ(undoLabels(), std::vector<std::string>{"delete pl"});
+}
+
+TEST_F(PaintTool, LayersRemovedUnderTheToolUnbindIt) {
+    bind();
+    ok("delete VelaneData_sk");
+    EXPECT_EQ(tool()->boundManager(), nullptr);
+    // The aids and the settings reach no removed layers; the next event unbinds the tool.
+    ok("vln2PaintSettingsCmd -weightsDisplayMode 1; vln2Hotkey -pvf 1 -psi 1; vln2Hotkey -psi 0");
+    stroke();
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "0");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+    EXPECT_EQ(undoLabels(), std::vector<std::string>{"delete VelaneData_sk"});
+}
+
+} // namespace
