@@ -17,6 +17,7 @@
 #include "paint/brush_handler_cmd.h"
 #include "paint/paint_mirror.h"
 #include "paint/paint_settings_cmd.h"
+#include "tools/tools_cmd.h"
 
 // The API version string is defined once, by the entry points.
 #define MNoVersionString
@@ -53,6 +54,11 @@ void registerItems(MFnPlugin& plugin) {
     registerCommandItem<vlSkinLayerCmd>(plugin);
     registerCommandItem<PaintSettingsCommand::Cmd>(plugin);
     registerCommandItem<BrushHandlerCmd>(plugin);
+    // Without a syntax object: its one JSON argument reaches doIt unparsed.
+    throwIfFailed(plugin.registerCommand(ToolsCommand::commandName, ToolsCommand::creator),
+                  std::string("failed to register ") + ToolsCommand::commandName);
+    deregistrationList().push_back(
+        {ToolsCommand::commandName, [](MFnPlugin& p) { return p.deregisterCommand(ToolsCommand::commandName); }});
 
     MStatus status =
         plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator, MPxData::kData);

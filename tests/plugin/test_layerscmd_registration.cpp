@@ -64,7 +64,7 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
     ASSERT_TRUE(mh::PluginManager::get().loadLinked("VelaneLinked", initializePlugin, uninitializePlugin, error))
         << error;
     EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2BrushHandlerCmd",
-                                                  "vln2SkinLayerDataStorage", "vln2SkinLayerData"}));
+                                                  "vln2Tools", "vln2SkinLayerDataStorage", "vln2SkinLayerData"}));
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1);
     EXPECT_TRUE(script::mel("createNode vln2SkinLayerData -n probe; delete probe").ok);
 
@@ -79,8 +79,8 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
         };
     }
     ASSERT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
-    EXPECT_EQ(order, (std::vector<std::string>{"vln2SkinLayerData", "vln2SkinLayerDataStorage", "vln2BrushHandlerCmd",
-                                               "vln2PaintSettingsCmd", "vln2Layers"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"vln2SkinLayerData", "vln2SkinLayerDataStorage", "vln2Tools",
+                                               "vln2BrushHandlerCmd", "vln2PaintSettingsCmd", "vln2Layers"}));
     EXPECT_TRUE(deregistrationList().empty());
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs);
     EXPECT_FALSE(script::mel("createNode vln2SkinLayerData").ok);
@@ -103,7 +103,7 @@ TEST(PluginRegistration, FailedRegistrationKeepsEarlierEntriesAndReturnsItsStatu
     };
     EXPECT_FALSE(mh::PluginManager::get().loadLinked("VelaneLinked", load, uninitializePlugin, error));
     EXPECT_FALSE(returned);
-    EXPECT_EQ(left, (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2BrushHandlerCmd",
+    EXPECT_EQ(left, (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2BrushHandlerCmd", "vln2Tools",
                                               "vln2SkinLayerDataStorage"}));
     EXPECT_TRUE(commandWasRegistered);
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1);
@@ -119,7 +119,7 @@ TEST(PluginRegistration, FailedDeregistrationStopsAndKeepsTheRest) {
     const int poolRefs = mh::TaskPool::instance().refCount();
     ASSERT_TRUE(mh::PluginManager::get().loadLinked("VelaneLinked", initializePlugin, uninitializePlugin, error))
         << error;
-    deregistrationList()[3].deregister = [](MFnPlugin&) { return MStatus(MStatus::kNotFound); };
+    deregistrationList()[4].deregister = [](MFnPlugin&) { return MStatus(MStatus::kNotFound); };
 
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -128,12 +128,12 @@ TEST(PluginRegistration, FailedDeregistrationStopsAndKeepsTheRest) {
     EXPECT_NE(error.find("kNotFound"), std::string::npos) << error;
     EXPECT_NE(printed.find("error deregistering command"), std::string::npos) << printed;
     EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2BrushHandlerCmd",
-                                                  "vln2SkinLayerDataStorage"}));
+                                                  "vln2Tools", "vln2SkinLayerDataStorage"}));
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1); // not released
     EXPECT_TRUE(commandRegistered());
 
     // Mend the entry and finish the unload.
-    deregistrationList()[3].deregister = [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); };
+    deregistrationList()[4].deregister = [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); };
     ASSERT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
     EXPECT_TRUE(deregistrationList().empty());
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs);
