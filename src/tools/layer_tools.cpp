@@ -3,6 +3,7 @@
 #include "commands/layers_cmd.h"
 #include "engine/exceptions.h"
 #include "host/layer_data_node.h"
+#include "host/mesh_topology.h"
 #include "host/skin_cluster_access.h"
 #include "host/status.h"
 #include "paint/core/brush_stroke.h"
@@ -71,31 +72,10 @@ SkinLayerManager& requireToolTarget(const ToolOptions& options, const char* memb
 }
 
 MStatus readNeighbourTable(MeshNeighbourTable& table, const MObject& mesh) {
-    MStatus status;
-    MFnMesh fn(mesh, &status);
-    if (!status)
-        return status;
-    const int vertexCount = fn.numVertices(&status);
-    if (!status)
-        return status;
-    const float* points = fn.getRawPoints(&status);
-    if (!status)
-        return status;
-    const int edgeCount = fn.numEdges(&status);
-    if (!status)
-        return status;
-    std::vector<uint32_t> edges(2 * static_cast<size_t>(edgeCount));
-    int2 ends;
-    for (int e = 0; e < edgeCount; ++e) {
-        status = fn.getEdgeVertices(e, ends);
-        if (!status)
-            return status;
-        edges[2 * e] = static_cast<uint32_t>(ends[0]);
-        edges[2 * e + 1] = static_cast<uint32_t>(ends[1]);
-    }
-    buildNeighbourTable(table, static_cast<uint32_t>(vertexCount), points, edges.data(),
-                        static_cast<uint32_t>(edgeCount));
-    return MStatus::kSuccess;
+    return withMeshTopology(mesh,
+                            [&](uint32_t vertexCount, const float* points, const uint32_t* edges, uint32_t edgeCount) {
+                                buildNeighbourTable(table, vertexCount, points, edges, edgeCount);
+                            });
 }
 
 // ---------------------------------------------------------------- layer tools
@@ -119,23 +99,25 @@ MObject SingleChangeTool::inputMesh() const { return handleObject(manager->input
 
 bool SingleChangeTool::layerIsLive() const { return manager && layer && manager->findLayer(layerId) == layer; }
 
-MStatus SingleChangeTool::undoIt() {
+void SingleChangeTool::restore(bool after) {
     if (!layerIsLive())
-        return MStatus::kSuccess;
+        return;
     UpdateLock lock(*manager);
-    snapshot.undo();
+    if (after)
+        snapshot.redo();
+    else
+        snapshot.undo();
     manager->displayState.recolour.clear();
     manager->displayState.recolour.setRange(0, manager->vertexCount);
+}
+
+MStatus SingleChangeTool::undoIt() {
+    restore(false);
     return MStatus::kSuccess;
 }
 
 MStatus SingleChangeTool::redoIt() {
-    if (!layerIsLive())
-        return MStatus::kSuccess;
-    UpdateLock lock(*manager);
-    snapshot.redo();
-    manager->displayState.recolour.clear();
-    manager->displayState.recolour.setRange(0, manager->vertexCount);
+    restore(true);
     return MStatus::kSuccess;
 }
 

@@ -67,6 +67,8 @@ protected:
 
 private:
     bool layerIsLive() const;
+    // The snapshot's values after the change (redo) or before it (undo).
+    void restore(bool after);
 };
 
 // "floodWeights": one stamp of a paint mode over the whole layer, weighted by

@@ -85,9 +85,7 @@ public:
     }
 
     std::vector<double> values(int layer, const std::string& target) {
-        script::Run r = mel("vln2Layers -q -w -pt " + target + " -id " + std::to_string(layer) + " pl");
-        EXPECT_TRUE(r.ok) << r.error;
-        return r.result.doubles;
+        return script::layerValues("pl", layer, target);
     }
 
     Rows rows(int layer) {
@@ -100,16 +98,6 @@ public:
         return out;
     }
 
-    std::vector<double> skin() {
-        std::vector<double> all;
-        for (int v = 0; v < kVerts; ++v) {
-            script::Run r = mel("skinPercent -q -v sk pl.vtx[" + std::to_string(v) + "]");
-            EXPECT_TRUE(r.ok) << r.error;
-            all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
-        }
-        return all;
-    }
-
     State state() {
         State s;
         for (int layer : {1, 2}) {
@@ -117,7 +105,7 @@ public:
             s.mask[layer] = values(layer, "mask");
             s.dq[layer] = values(layer, "dq");
         }
-        s.skin = skin();
+        s.skin = script::skinWeights("sk", "pl", kVerts);
         return s;
     }
 
