@@ -182,6 +182,8 @@ TEST_F(ToolsCommandTest, RefusedCallsReturnTheirStatusShowTheReasonAndChangeNoth
          "\"intensity\" must be a number"},
         {layerJson("floodWeights", ", \"mode\": 1, \"intensity\": 1, \"influence\": 7"), MStatus::kInvalidParameter,
          "7 is not an influence"},
+        {layerJson("floodWeights", ", \"mode\": 1, \"intensity\": 1, \"influence\": [1]"), MStatus::kInvalidParameter,
+         "\"influence\" must be \"mask\", \"dq\" or an influence index"},
         {layerJson("closestJoint", ", \"influences\": \"0,1\""), MStatus::kInvalidParameter,
          "\"influences\" must be an array"},
         {layerJson("closestJoint", ", \"influences\": [1, 9]"), MStatus::kInvalidParameter, "9 is not an influence"},
@@ -395,6 +397,7 @@ TEST_F(ToolsCommandTest, UnifyAveragesEachSelectedIslandOrAllOfThemTogether) {
 }
 
 TEST_F(ToolsCommandTest, UndoAndRedoGiveBackExactLayerDataAndSkinWeights) {
+    ok("vln2Layers -cmm -im \"0,2,2,0,1,1,3,3\" pl");
     ok("softSelect -sse 1 -ssd 1.5");
     selectVertices({vertexAt(0, 0), vertexAt(-2, 2)});
     const std::string onBase = "{\"target\": \"pl\", \"layer\": 1, ";
@@ -402,6 +405,9 @@ TEST_F(ToolsCommandTest, UndoAndRedoGiveBackExactLayerDataAndSkinWeights) {
              onBase +
                  "\"tool\": \"floodWeights\", \"mode\": 1, \"intensity\": 0.6, \"iterations\": 1, \"influence\": 2}",
              onBase + "\"tool\": \"floodWeights\", \"mode\": 4, \"intensity\": 0.8, \"iterations\": 2}",
+             onBase +
+                 "\"tool\": \"floodWeights\", \"mode\": 2, \"intensity\": 0.4, \"iterations\": 1, \"influence\": 3, "
+                 "\"mirror\": true}",
              onBase + "\"tool\": \"closestJoint\", \"influences\": [3, 2]}",
              onBase + "\"tool\": \"unifyWeights\", \"overallEffect\": 0.7}",
          })
