@@ -3,6 +3,7 @@
 #include "engine/layer_json.h"
 #include "engine/update_lock.h"
 #include "engine/weight_ops.h"
+#include "host/layer_transfer_host.h"
 #include "host/skin_cluster_access.h"
 #include "host/status.h"
 #include "mirror/mirror_layer.h"
@@ -506,25 +507,42 @@ void MirrorLayer::redoIt() {
 
 // ---------------------------------------------------------------- transfer
 
-TransferWeights::TransferWeights(SkinLayerManager* source, std::vector<velane::InfluencePair> pairs, int32_t mode)
-    : sourceManager(source), influencePairs(std::move(pairs)), vertexTransferMode(mode) {}
+TransferWeights::TransferWeights(SkinLayerManager* receiving, std::vector<velane::InfluencePair> pairs, int32_t mode)
+    : destination(receiving), influencePairs(std::move(pairs)), vertexTransferMode(mode) {}
 
-void TransferWeights::doIt() {}
+void TransferWeights::doIt() {
+    if (!manager || !destination)
+        throw StatusException(StatusCode::kFailure, "no second mesh detected");
+    velane::transferLayers(*manager, *destination, vertexTransferMode, influencePairs, layers);
+    for (Layer* l : layers)
+        if (l->parent == destination->root)
+            topLevel_.emplace_back(l);
+    taken_.resize(topLevel_.size());
+}
 
 void TransferWeights::undoIt() {
-    if (!sourceManager)
+    if (!destination)
         return;
-    for (Layer* l : layers)
-        if (l->parent == sourceManager->root)
-            l->setParent(nullptr, -2);
+    UpdateLock lock(*destination);
+    for (size_t i = 0; i < topLevel_.size(); ++i) {
+        Layer* l = topLevel_[i].get(destination);
+        if (l && l->parent == destination->root && taken_[i].empty())
+            taken_[i] = destination->takeSubtree(l);
+    }
 }
 
 void TransferWeights::redoIt() {
-    if (!sourceManager)
+    if (!destination)
         return;
-    for (Layer* l : layers)
-        if (!l->parent)
-            l->setParent(sourceManager->root, -1);
+    UpdateLock lock(*destination);
+    for (size_t i = 0; i < topLevel_.size(); ++i) {
+        if (taken_[i].empty())
+            continue;
+        Layer* l = taken_[i].front().get();
+        destination->restoreSubtree(std::move(taken_[i]));
+        taken_[i].clear();
+        l->setParent(destination->root, -1);
+    }
 }
 
 } // namespace SkinLayerChanges

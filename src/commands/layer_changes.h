@@ -407,21 +407,30 @@ public:
     void redoIt() override;
 };
 
-// Stands for a weight transfer onto another manager in the undo queue. The
-// transfer itself is done elsewhere; with its layer list empty, this record
-// changes nothing.
+// A weight transfer from the record's manager (the source) onto `destination`:
+// the first run copies the source's whole layer tree under the destination's
+// root, after its existing layers. Undo takes the copies out of the
+// destination (tree and registry; the record keeps them), redo puts them back
+// on top of the destination's root. The destination is recomposed after each.
 class TransferWeights : public SkinLayerChange {
 public:
-    SkinLayerManager* sourceManager = nullptr;
+    SkinLayerManager* destination = nullptr;
     std::vector<velane::InfluencePair> influencePairs;
-    std::vector<Layer*> layers;
     int32_t vertexTransferMode = 0;
+    // The created layers, a parent before its children.
+    std::vector<Layer*> layers;
 
-    TransferWeights(SkinLayerManager* sourceManager, std::vector<velane::InfluencePair> pairs,
+    TransferWeights(SkinLayerManager* destination, std::vector<velane::InfluencePair> pairs,
                     int32_t vertexTransferMode);
     void doIt() override;
     void undoIt() override;
     void redoIt() override;
+
+private:
+    // The created layers directly under the destination's root, in order,
+    // and while undone the subtree each was taken out with (empty when in place).
+    std::vector<LayerRef> topLevel_;
+    std::vector<std::vector<std::unique_ptr<Layer>>> taken_;
 };
 
 } // namespace SkinLayerChanges

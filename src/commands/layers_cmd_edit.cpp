@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
 
@@ -53,34 +54,43 @@ int32_t mirrorAxisFor(std::string text) {
     return static_cast<int32_t>(velane::mirrorAxisFromText(text).value_or(velane::MirrorAxis::X));
 }
 
-// "a,b,c,d" as the pairs (a, b), (c, d); an odd last number is dropped.
+// "a,b,c,d" as the pairs (a, b), (c, d); an odd last number is dropped. Text
+// with an item that is not an integer is refused.
 std::vector<velane::InfluencePair> influencePairsFor(const std::string& text) {
-    std::vector<velane::InfluencePair> pairs;
-    std::vector<double> values = velane::parseNumberList(text, flagSpec(LayersFlag::InfluencesMapping).longName);
-    for (std::size_t i = 0; i + 1 < values.size(); i += 2)
-        pairs.push_back({static_cast<int32_t>(values[i]), static_cast<int32_t>(values[i + 1])});
-    return pairs;
-}
-
-// The mirror pairs "a,b,c,d" as (a, b), (c, d); an odd last number is
-// dropped. Text with an item that is not an integer, or a pair naming an
-// influence the manager's skinCluster does not have, is refused.
-std::vector<velane::InfluencePair> mirrorPairsFor(SkinLayerManager& manager, const std::string& text) {
     std::vector<velane::InfluencePair> pairs;
     std::string bad;
     if (!velane::readInfluencePairsText(text, pairs, &bad))
         invalid("invalid influences mapping: \"" + bad + "\" is not an influence index");
+    return pairs;
+}
+
+using PairSide = int32_t velane::InfluencePair::*;
+
+// Refuses a pair whose influence on one of `sides` is not one of the
+// manager's skinCluster; `which` names that skin cluster in the message.
+void requireKnownInfluences(SkinLayerManager& manager, const std::vector<velane::InfluencePair>& pairs,
+                            std::initializer_list<PairSide> sides, const char* which) {
     if (!manager.skinCluster || !manager.host())
-        return pairs;
+        return;
     const std::vector<uint32_t> influences = manager.host()->matrixLogicalIndices(manager.skinCluster);
     auto known = [&](int32_t index) {
         return index >= 0 &&
                std::find(influences.begin(), influences.end(), static_cast<uint32_t>(index)) != influences.end();
     };
     for (const velane::InfluencePair& pair : pairs)
-        for (int32_t index : {pair.source, pair.destination})
-            if (!known(index))
-                invalid("invalid influences mapping: the skin cluster has no influence " + std::to_string(index));
+        for (PairSide side : sides)
+            if (!known(pair.*side))
+                invalid(std::string("invalid influences mapping: the ") + which + " has no influence " +
+                        std::to_string(pair.*side));
+}
+
+// The mirror pairs "a,b,c,d" as (a, b), (c, d); an odd last number is
+// dropped. Text with an item that is not an integer, or a pair naming an
+// influence the manager's skinCluster does not have, is refused.
+std::vector<velane::InfluencePair> mirrorPairsFor(SkinLayerManager& manager, const std::string& text) {
+    std::vector<velane::InfluencePair> pairs = influencePairsFor(text);
+    requireKnownInfluences(manager, pairs, {&velane::InfluencePair::source, &velane::InfluencePair::destination},
+                           "skin cluster");
     return pairs;
 }
 
@@ -387,14 +397,20 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setPruneFilter() {
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transferSkinData() {
-    requireManager();
+    // The first mesh's layers are copied onto the second.
+    SkinLayerManager& source = requireManager();
     if (!secondary)
         throw StatusException(StatusCode::kFailure, "no second mesh detected");
     if (secondary == primary)
         throw StatusException(StatusCode::kFailure, "cannot transfer onto self");
     std::vector<velane::InfluencePair> pairs;
-    if (has(LayersFlag::InfluencesMapping))
+    if (has(LayersFlag::InfluencesMapping)) {
         pairs = influencePairsFor(stringArg(LayersFlag::InfluencesMapping));
+        requireKnownInfluences(source, pairs, {&velane::InfluencePair::source}, "source skin cluster");
+        requireKnownInfluences(*secondary, pairs, {&velane::InfluencePair::destination}, "destination skin cluster");
+    }
+    if (source.root->children.empty())
+        throw StatusException(StatusCode::kFailure, "nothing to transfer: the first mesh has no layers");
     int32_t mode =
         has(LayersFlag::VertexTransferMode) ? vertexTransferModeFor(stringArg(LayersFlag::VertexTransferMode)) : 0;
     return std::make_unique<TransferWeights>(secondary, std::move(pairs), mode);

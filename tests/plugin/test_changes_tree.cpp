@@ -247,13 +247,18 @@ TEST(ChangeRecords, LayerIndexIsClampedToTheTopAndUndoneToItsPlace) {
     }
 }
 
-TEST(ChangeRecords, TransferRecordChangesNothing) {
+TEST(ChangeRecords, TransferRecordWithoutMeshesFailsAndChangesNothing) {
+    // The transfer itself (meshes, undo, redo) is covered by the transfer command tests.
     TreeFixture f;
     TreeFixture source;
+    f.manager->inputMesh.reset();
+    source.manager->inputMesh.reset();
     const ManagerState before = capture(*f.manager);
     const ManagerState sourceBefore = capture(*source.manager);
-    TransferWeights transfer(source.manager.get(), {{0, 1}, {1, 0}}, 2);
-    f.prepare(transfer).doIt();
+    TransferWeights transfer(f.manager.get(), {{0, 1}, {1, 0}}, 2);
+    transfer.manager = source.manager.get();
+    EXPECT_THROW(transfer.doIt(), velane::StatusException);
+    EXPECT_TRUE(transfer.layers.empty());
     transfer.undoIt();
     transfer.redoIt();
     EXPECT_EQ(capture(*f.manager), before);

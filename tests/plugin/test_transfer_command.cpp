@@ -1,0 +1,212 @@
+// vln2Layers -transferSkinData in-process against the linked plug-in: a dense plane's layer tree copied
+// onto a coarse plane over the same area (the coarse one placed there by its transform), the influence
+// pairs applied, undo and redo exact on layers and skin weights, and refused requests changing nothing.
+#include "host/skin_cluster_access.h"
+
+#include "linked_plugin_test.h"
+
+#include "plugin/plugins.h"
+
+#include <maya/MFnMesh.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+script::Run mel(const std::string& text) { return script::melShowingErrors(text); }
+std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
+
+using Points = std::vector<std::array<double, 3>>;
+
+MDagPath shapePath(const std::string& name) {
+    MSelectionList sel;
+    sel.add(name.c_str());
+    MDagPath path;
+    EXPECT_TRUE(sel.getDagPath(0, path));
+    EXPECT_TRUE(velane::findNonIntermediateShape(path));
+    return path;
+}
+
+Points points(const std::string& name, MSpace::Space space) {
+    MFnMesh fn(shapePath(name));
+    MPointArray raw;
+    EXPECT_TRUE(fn.getPoints(raw, space));
+    Points out;
+    for (unsigned i = 0; i < raw.length(); ++i)
+        out.push_back({{raw[i].x, raw[i].y, raw[i].z}});
+    return out;
+}
+
+// Moves a mesh's points in object space (before it is skinned).
+void shiftPoints(const std::string& name, double dx) {
+    MFnMesh fn(shapePath(name));
+    MPointArray raw;
+    ASSERT_TRUE(fn.getPoints(raw, MSpace::kObject));
+    for (unsigned i = 0; i < raw.length(); ++i)
+        raw[i].x += dx;
+    ASSERT_TRUE(fn.setPoints(raw, MSpace::kObject));
+}
+
+std::string list(size_t count, const std::function<double(size_t)>& value) {
+    std::string s;
+    for (size_t v = 0; v < count; ++v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%.6g", v ? "," : "", value(v));
+        s += buf;
+    }
+    return s;
+}
+
+class TransferCommand : public LinkedPluginTest {
+protected:
+    Points dense, coarse; // world positions
+
+    void SetUp() override {
+        ok("file -new -f");
+        ok("polyPlane -w 1 -h 1 -sx 6 -sy 6 -n src");
+        ok("polyPlane -w 1 -h 1 -sx 3 -sy 3 -n dst");
+        // The coarse plane sits 3 units off in object space; its transform brings it back.
+        shiftPoints("dst", -3.0);
+        ok("move -r 3 0 0 dst");
+        ok("polyPlane -w 1 -h 1 -sx 1 -sy 1 -n bare");
+        ok("polyPlane -w 1 -h 1 -sx 1 -sy 1 -n empty");
+        ok("select -cl; joint -p -0.5 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 0.5 0 0 -n j2");
+        ok("skinCluster -tsb -mi 3 -n skA j0 j1 j2 src");
+        ok("skinCluster -tsb -mi 3 -n skB j0 j1 j2 dst");
+        ok("skinCluster -tsb -mi 3 -n skC j0 j1 j2 empty");
+        for (const char* mesh : {"src", "dst", "empty"})
+            ok(std::string("vln2Layers -lda ") + mesh);
+        ok("vln2Layers -add -n base src");       // 1, the bind weights
+        ok("vln2Layers -add -n grp src");        // 2
+        ok("vln2Layers -add -n child -p 2 src"); // 3, under grp
+        ok("vln2Layers -e -o 0.75 -id 3 src");
+        ok("vln2Layers -add -n own dst"); // 1, the bind weights
+        dense = points("src", MSpace::kWorld);
+        coarse = points("dst", MSpace::kWorld);
+        ASSERT_EQ(dense.size(), 49u);
+        ASSERT_EQ(coarse.size(), 16u);
+        // Asymmetric values on the child, rows below 1.
+        auto x = [this](size_t v) { return dense[v][0] + 0.5; };
+        auto z = [this](size_t v) { return dense[v][2] + 0.5; };
+        ok("vln2Layers -id 3 -pt 0 -w \"" + list(49, [&](size_t v) { return 0.6 * x(v); }) + "\" src");
+        ok("vln2Layers -id 3 -pt 1 -w \"" + list(49, [&](size_t v) { return 0.3 * z(v); }) + "\" src");
+        ok("vln2Layers -id 3 -pt 2 -w \"" + list(49, [&](size_t v) { return 0.1 * x(v) * z(v); }) + "\" src");
+        ok("vln2Layers -id 3 -pt mask -w \"" + list(49, [&](size_t v) { return 0.2 + 0.7 * z(v); }) + "\" src");
+        ok("vln2Layers -id 3 -pt dq -w \"" + list(49, [&](size_t v) { return 1.0 - 0.8 * x(v); }) + "\" src");
+        mh::UndoQueue::get().flush();
+    }
+
+    std::vector<double> values(const std::string& mesh, int id, const std::string& target) {
+        script::Run r = mel("vln2Layers -q -w -pt " + target + " -id " + std::to_string(id) + " " + mesh);
+        EXPECT_TRUE(r.ok) << r.error;
+        return r.result.doubles;
+    }
+    std::vector<double> skin(const std::string& mesh, const std::string& cluster, size_t count) {
+        std::vector<double> all;
+        for (size_t v = 0; v < count; ++v) {
+            script::Run r = mel("skinPercent -q -v " + cluster + " " + mesh + ".vtx[" + std::to_string(v) + "]");
+            EXPECT_TRUE(r.ok) << r.error;
+            all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
+        }
+        return all;
+    }
+    std::string layers(const std::string& mesh) { return script::text("vln2Layers -q -ll " + mesh); }
+    // The dense vertex at a coarse vertex's world position.
+    size_t denseAt(size_t c) const {
+        for (size_t d = 0; d < dense.size(); ++d)
+            if (std::fabs(dense[d][0] - coarse[c][0]) < 1e-5 && std::fabs(dense[d][2] - coarse[c][2]) < 1e-5)
+                return d;
+        ADD_FAILURE() << "coarse vertex " << c << " meets no dense vertex";
+        return 0;
+    }
+};
+
+TEST_F(TransferCommand, CopiesTheTreeThroughThePairsAndUndoesExactly) {
+    const std::string layersBefore = layers("dst");
+    const std::vector<double> skinBefore = skin("dst", "skB", coarse.size());
+    const std::vector<double> sourceSkin = skin("src", "skA", dense.size());
+    const std::string sourceLayers = layers("src");
+
+    ok("vln2Layers -tsd -im \"0,2,1,1,2,0\" src dst"); // 0 and 2 swap places
+    const std::string layersAfter = layers("dst");
+    const std::vector<double> skinAfter = skin("dst", "skB", coarse.size());
+    // The copies follow the existing layer: base 2, grp 3 holding child 4.
+    for (const char* name : {"\"own\"", "\"base\"", "\"grp\"", "\"child\""})
+        EXPECT_NE(layersAfter.find(name), std::string::npos) << name << " in " << layersAfter;
+    const std::string child = script::text("vln2Layers -q -la -id 4 dst");
+    EXPECT_NE(child.find("\"name\":\"child\""), std::string::npos) << child;
+    EXPECT_NE(child.find("\"parentId\":3"), std::string::npos) << child;
+    EXPECT_NE(child.find("\"opacity\":0.75"), std::string::npos) << child;
+
+    // Every coarse vertex lies on a dense vertex in world space, which it takes whole.
+    const std::vector<std::vector<double>> from = {values("src", 3, "0"), values("src", 3, "1"), values("src", 3, "2"),
+                                                   values("src", 3, "mask"), values("src", 3, "dq")};
+    const std::vector<std::vector<double>> to = {values("dst", 4, "2"), values("dst", 4, "1"), values("dst", 4, "0"),
+                                                 values("dst", 4, "mask"), values("dst", 4, "dq")};
+    for (size_t k = 0; k < from.size(); ++k) {
+        ASSERT_EQ(to[k].size(), coarse.size()) << "channel " << k;
+        for (size_t c = 0; c < coarse.size(); ++c)
+            EXPECT_NEAR(to[k][c], from[k][denseAt(c)], 1e-5) << "channel " << k << " vertex " << c;
+    }
+    for (int id : {2, 4}) {
+        const std::vector<double> a = values("dst", id, "0"), b = values("dst", id, "1"), c = values("dst", id, "2");
+        for (size_t v = 0; v < coarse.size(); ++v)
+            EXPECT_LE(a[v] + b[v] + c[v], 1.0 + 1e-6) << "layer " << id << " vertex " << v;
+    }
+    EXPECT_NE(skinAfter, skinBefore);
+    // The source is read only.
+    EXPECT_EQ(layers("src"), sourceLayers);
+    EXPECT_EQ(skin("src", "skA", dense.size()), sourceSkin);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ok("undo");
+        EXPECT_EQ(layers("dst"), layersBefore);
+        EXPECT_EQ(skin("dst", "skB", coarse.size()), skinBefore);
+        EXPECT_FALSE(mel("vln2Layers -q -la -id 2 dst").ok);
+        ok("redo");
+        EXPECT_EQ(layers("dst"), layersAfter);
+        EXPECT_EQ(skin("dst", "skB", coarse.size()), skinAfter);
+        EXPECT_EQ(values("dst", 4, "2"), to[0]);
+    }
+}
+
+TEST_F(TransferCommand, AnOddLengthMappingUsesItsWholePairsOnly) {
+    ok("vln2Layers -tsd -im \"0,0,1,1,2\" src dst");
+    for (int id : {2, 4}) {
+        EXPECT_EQ(values("dst", id, "0").size(), coarse.size()) << id;
+        EXPECT_TRUE(values("dst", id, "2").empty()) << id;
+    }
+}
+
+TEST_F(TransferCommand, RefusedRequestsChangeNothing) {
+    const std::string layersBefore = layers("dst");
+    const std::vector<double> skinBefore = skin("dst", "skB", coarse.size());
+    struct Case {
+        std::string args;
+        std::string error;
+    } cases[] = {
+        {"-im \"0,x\" src dst", "invalid influences mapping: \"x\" is not an influence index"},
+        {"-im \"0,0,1,9\" src dst", "invalid influences mapping: the destination skin cluster has no influence 9"},
+        {"-im \"7,0\" src dst", "invalid influences mapping: the source skin cluster has no influence 7"},
+        {"-im \"0,0\" src bare", "no second mesh detected"},
+        {"-im \"0,0\" bare dst", "no second mesh detected"},
+        {"-im \"0,0\" src srcShape", "cannot transfer onto self"},
+        {"-im \"0,0\" empty dst", "nothing to transfer: the first mesh has no layers"},
+    };
+    for (const Case& c : cases) {
+        script::Run r = mel("vln2Layers -tsd " + c.args);
+        EXPECT_FALSE(r.ok) << c.args;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
+        EXPECT_EQ(layers("dst"), layersBefore) << c.args;
+        EXPECT_EQ(skin("dst", "skB", coarse.size()), skinBefore) << c.args;
+    }
+}
+
+} // namespace
