@@ -30,6 +30,8 @@ public:
     // 32-bit signed range (2 and 2.0 alike); missing reads 0.
     int32_t integer(const char* name) const;
     bool has(const char* name) const;
+    // The member's value, or null when it is missing or JSON null.
+    const rapidjson::Value* member(const char* name) const { return find(name); }
     // "intensity": any JSON number that fits a finite 32-bit float; missing reads 0.
     float number(const char* name) const;
     // "overallEffect": any JSON number, clamped to 0..1; missing or not a

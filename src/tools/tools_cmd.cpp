@@ -3,6 +3,7 @@
 #include "engine/exceptions.h"
 #include "host/status.h"
 #include "tools/tool_options.h"
+#include "tools/transfer_tool.h"
 
 #include <maya/MString.h>
 
@@ -15,6 +16,8 @@ std::unique_ptr<SingleTool> makeTool(const std::string& name) {
         return std::make_unique<UnifyWeightsTool>();
     if (name == "floodWeights")
         return std::make_unique<FloodWeightsTool>();
+    if (name == "transfer")
+        return std::make_unique<TransferWeightsTool>();
     return nullptr;
 }
 

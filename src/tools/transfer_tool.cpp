@@ -1,0 +1,115 @@
+#include "tools/transfer_tool.h"
+
+#include "engine/exceptions.h"
+#include "engine/update_lock.h"
+#include "host/layer_transfer_host.h"
+#include "mirror/influence_pairs.h"
+
+#include <algorithm>
+#include <string>
+
+namespace velane {
+
+namespace {
+
+// Refuses a pair naming an influence the side's skinCluster does not have (a
+// side without a skinCluster, such as the reference mesh, is not checked).
+void requireKnownInfluences(const SkinLayerManager& manager, const std::vector<InfluencePair>& pairs,
+                            int32_t InfluencePair::*side, const char* which) {
+    if (!manager.skinCluster || !manager.host())
+        return;
+    const std::vector<uint32_t> influences = manager.host()->matrixLogicalIndices(manager.skinCluster);
+    for (const InfluencePair& pair : pairs) {
+        const int32_t index = pair.*side;
+        if (index < 0 ||
+            std::find(influences.begin(), influences.end(), static_cast<uint32_t>(index)) == influences.end())
+            throw StatusException(StatusCode::kInvalidParameter, std::string("vln2Tools: \"influencesMapping\": the ") +
+                                                                     which + " has no influence " +
+                                                                     std::to_string(index));
+    }
+}
+
+} // namespace
+
+MStatus TransferWeightsTool::doIt(const ToolOptions& options) {
+    SkinLayerManager& target = requireToolTarget(options, "target");
+    SkinLayerManager& source = requireToolTarget(options, "source");
+    if (&target == &source)
+        throw StatusException(StatusCode::kFailure, "vln2Tools: cannot transfer a mesh's layers onto itself");
+    const rapidjson::Value* mapping = options.member("influencesMapping");
+    if (mapping && !mapping->IsArray())
+        throw StatusException(StatusCode::kInvalidParameter,
+                              "vln2Tools: \"influencesMapping\" must be an array of indices");
+    const std::vector<InfluencePair> pairs = mapping ? influencePairsFromJson(*mapping) : std::vector<InfluencePair>();
+    if (pairs.empty())
+        throw StatusException(StatusCode::kInvalidParameter,
+                              "vln2Tools: \"influencesMapping\" holds no pair of influences");
+    requireKnownInfluences(source, pairs, &InfluencePair::source, "source");
+    requireKnownInfluences(target, pairs, &InfluencePair::destination, "destination");
+
+    SkinHostBinding* host = target.host();
+    if (target.root->children.empty() && target.skinCluster && host) {
+        skinBefore = std::make_unique<Layer>(target, 0);
+        skinBefore->manager = nullptr; // read only: marks nothing of the destination dirty
+        host->readSkinWeights(target.skinCluster, *skinBefore);
+    }
+    transferLayers(source, target, static_cast<int32_t>(VertexTransferMode::ClosestPoint), pairs, created);
+    destination = &target;
+    for (Layer* layer : created)
+        if (layer->parent == target.root)
+            topLevel.push_back(layer);
+    taken.resize(topLevel.size());
+    return MStatus::kSuccess;
+}
+
+MStatus TransferWeightsTool::undoIt() {
+    if (!destination)
+        return MStatus::kSuccess;
+    {
+        UpdateLock lock(*destination);
+        for (size_t i = 0; i < topLevel.size(); ++i) {
+            Layer* layer = topLevel[i];
+            if (taken[i].empty() && destination->findLayer(layer->id) == layer && layer->parent == destination->root)
+                taken[i] = destination->takeSubtree(layer);
+        }
+    }
+    if (skinBefore && destination->root->children.empty())
+        restoreSkinWeights();
+    return MStatus::kSuccess;
+}
+
+void TransferWeightsTool::restoreSkinWeights() {
+    SkinHostBinding* host = destination->host();
+    if (!host || !destination->skinCluster)
+        return;
+    // The root's composed matrix is the skin's again, for every influence.
+    Layer& root = *destination->root;
+    root.weights = skinBefore->weights;
+    const VertexSet all = VertexSet::range(0, std::min(destination->vertexCount, root.weights.rows));
+    if (all.isRange())
+        host->writeWeights(*destination, all, host->matrixLogicalIndices(destination->skinCluster), root.weights);
+    if (skinBefore->dq.exists()) {
+        root.dq = skinBefore->dq;
+        const VertexSet blended = VertexSet::range(0, std::min(destination->vertexCount, root.dq.count));
+        if (blended.isRange())
+            host->writeBlendWeights(*destination, blended, root.dq);
+    }
+    destination->displayState.recolour.unionWith(all);
+}
+
+MStatus TransferWeightsTool::redoIt() {
+    if (!destination)
+        return MStatus::kSuccess;
+    UpdateLock lock(*destination);
+    for (size_t i = 0; i < topLevel.size(); ++i) {
+        if (taken[i].empty())
+            continue;
+        Layer* layer = taken[i].front().get();
+        destination->restoreSubtree(std::move(taken[i]));
+        taken[i].clear();
+        layer->setParent(destination->root, -1);
+    }
+    return MStatus::kSuccess;
+}
+
+} // namespace velane
