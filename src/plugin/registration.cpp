@@ -10,6 +10,7 @@
 #include "host/layer_data_node.h"
 #include "host/maya_host_binding.h"
 #include "host/mirror_mesh_source.h"
+#include "host/reference_mesh.h"
 #include "host/script_callbacks.h"
 #include "host/skin_layer_data.h"
 #include "host/status.h"
@@ -99,6 +100,7 @@ MStatus deregisterAll(MFnPlugin& plugin) {
                 throwIfFailed(status, std::string("failed to unregister ") + entries.back().label);
                 entries.pop_back();
             }
+            clearReferenceMesh();
             uninstallPaintMirrorHooks();
             setMirrorEffectsPreStep(nullptr);
             uninstallMayaMirrorSource();

@@ -1,0 +1,208 @@
+// Writing and reading the JSON weights file, each next to RapidJSON alone doing the same in the
+// same run.
+//
+// Mesh: a 399 x 499 plane (200,000 vertices) skinned to 32 joints; 8 layers at the root, each
+// with 32 influence columns and 4 weights above zero per vertex (the rest 0.0), about 350 MB of
+// text. Export is compared with writing the same document, already in memory, through a
+// PrettyWriter with the same options into a file; import with reading the file and parsing it
+// into a document. Counters: the best times in milliseconds and the ratios (goal: at most 1.5).
+#include "engine/layer.h"
+#include "engine/skin_layer_manager.h"
+#include "host/json_weights_file.h"
+#include "host/maya_host_binding.h"
+#include "host/reference_mesh.h"
+#include "host/skin_cluster_access.h"
+
+#include "cmd/runtime.h"
+
+#include <maya/MSelectionList.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/prettywriter.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSideX = 399, kSideY = 499; // (399 + 1) x (499 + 1) = 200,000 vertices
+constexpr int kJoints = 32;
+constexpr int kLayers = 8;
+
+bool mel(const std::string& text) {
+    mh::MelOptions o;
+    std::ostringstream out;
+    o.out = &out;
+    const mh::MelOutcome r = mh::executeMel(text, o);
+    if (!r.status)
+        std::fprintf(stderr, "%s: %s\n", text.c_str(), r.firstError.c_str());
+    return static_cast<bool>(r.status);
+}
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+template <class F>
+double timed(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+struct Scene {
+    bool ok = false;
+    velane::SkinLayerManager manager;
+    std::filesystem::path dir;
+
+    Scene() {
+        velane::installMayaHost();
+        char name[] = "/tmp/velane-bench-json-XXXXXX";
+        if (!::mkdtemp(name))
+            return;
+        dir = name;
+        std::ostringstream s;
+        s << "file -new -f; polyPlane -w 100 -h 100 -sx " << kSideX << " -sy " << kSideY << " -n benchPlane;";
+        for (int j = 0; j < kJoints; ++j)
+            s << "select -cl; joint -p " << (-48 + 3 * j) << " 0 " << ((j % 2) ? 10 : -10) << " -n bj" << j << ";";
+        s << "skinCluster -mi 4 -n benchSkin";
+        for (int j = 0; j < kJoints; ++j)
+            s << " bj" << j;
+        s << " benchPlane;";
+        if (!mel(s.str()))
+            return;
+        MSelectionList list;
+        list.add("benchSkin");
+        MObject skin;
+        list.getDependNode(0, skin);
+        manager.setSkinCluster(velane::mayaHandle(skin));
+
+        const uint32_t n = manager.vertexCount;
+        const float values[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+        for (int l = 0; l < kLayers; ++l) {
+            velane::Layer* layer = manager.createLayer(-1);
+            layer->setParent(manager.root, -1);
+            layer->name = "layer " + std::to_string(l);
+            velane::LayerWeights& w = layer->weights;
+            w.resize(n, kJoints, false);
+            for (int j = 0; j < kJoints; ++j)
+                w.ensureColumn(j);
+            for (uint32_t v = 0; v < n; ++v)
+                for (int k = 0; k < 4; ++k)
+                    w.row(v)[(v / 97 + l + 7 * k) % kJoints] = values[k];
+        }
+        ok = n == (kSideX + 1) * (kSideY + 1);
+    }
+
+    ~Scene() {
+        velane::clearReferenceMesh();
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+
+    std::string path(const char* name) const { return (dir / name).string(); }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+std::vector<char> readAll(const std::string& path) {
+    std::vector<char> text;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    text.resize(std::filesystem::file_size(path));
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+}
+
+// RapidJSON alone: the document written through a PrettyWriter with the file's options.
+void writeDocument(const rapidjson::Document& document, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::vector<char> buffer(1 << 16);
+    rapidjson::FileWriteStream stream(f, buffer.data(), buffer.size());
+    rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer(stream);
+    writer.SetIndent(' ', 4);
+    writer.SetFormatOptions(rapidjson::kFormatSingleLineArray);
+    document.Accept(writer);
+    stream.Flush();
+    std::fclose(f);
+}
+
+void BM_ExportJsonFile(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("scene set-up failed");
+        return;
+    }
+    const std::string file = s.path("export.json"), plain = s.path("plain.json");
+    velane::exportJsonWeightsFile(s.manager, file);
+    rapidjson::Document document;
+    {
+        const std::vector<char> text = readAll(file);
+        document.Parse(text.data(), text.size());
+        state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+    }
+    double bestPlain = 1e30, bestExport = 1e30;
+    for (auto _ : state) {
+        const double plainTime = timed([&] { writeDocument(document, plain); });
+        const double exportTime = timed([&] { velane::exportJsonWeightsFile(s.manager, file); });
+        state.SetIterationTime(exportTime);
+        bestPlain = std::min(bestPlain, plainTime);
+        bestExport = std::min(bestExport, exportTime);
+    }
+    state.counters["rapidjson_write_ms"] = bestPlain * 1e3;
+    state.counters["export_ms"] = bestExport * 1e3;
+    state.counters["ratio_to_rapidjson"] = bestExport / bestPlain;
+    std::filesystem::remove(plain);
+}
+BENCHMARK(BM_ExportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportJsonFile(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("scene set-up failed");
+        return;
+    }
+    const std::string file = s.path("export.json");
+    if (!std::filesystem::exists(file))
+        velane::exportJsonWeightsFile(s.manager, file);
+    double bestPlain = 1e30, bestImport = 1e30;
+    for (auto _ : state) {
+        const double plainTime = timed([&] {
+            const std::vector<char> text = readAll(file);
+            rapidjson::Document document;
+            document.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size());
+            benchmark::DoNotOptimize(document.HasParseError());
+        });
+        velane::clearReferenceMesh();
+        const double importTime = timed([&] { benchmark::DoNotOptimize(velane::importJsonWeightsFile(file)); });
+        if (velane::referenceMesh().empty() || velane::referenceMesh().manager->vertexCount != s.manager.vertexCount) {
+            state.SkipWithError("import did not fill the reference mesh");
+            return;
+        }
+        state.SetIterationTime(importTime);
+        bestPlain = std::min(bestPlain, plainTime);
+        bestImport = std::min(bestImport, importTime);
+    }
+    state.counters["rapidjson_parse_ms"] = bestPlain * 1e3;
+    state.counters["import_ms"] = bestImport * 1e3;
+    state.counters["ratio_to_rapidjson"] = bestImport / bestPlain;
+    velane::clearReferenceMesh();
+}
+BENCHMARK(BM_ImportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
