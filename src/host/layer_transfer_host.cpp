@@ -43,7 +43,8 @@ void transferLayers(const SkinLayerManager& source, const MObject& sourceMesh, c
                     std::vector<Layer*>& created) {
     if (&source == &destination)
         fail("cannot transfer onto self");
-    if (sourceMesh.isNull() || !sourceMesh.hasFn(MFn::kMesh))
+    // A mesh shape, or mesh data such as the reference mesh of a JSON import.
+    if (sourceMesh.isNull() || !(sourceMesh.hasFn(MFn::kMesh) || sourceMesh.hasFn(MFn::kMeshData)))
         fail("transfer: the source is not a mesh");
     const MObject destinationMesh = handleObject(destination.inputMesh);
     if (destinationMesh.isNull() || !destinationMesh.hasFn(MFn::kMesh))

@@ -4,6 +4,7 @@
 #include "engine/exceptions.h"
 #include "host/layer_data_node.h"
 #include "host/mesh_topology.h"
+#include "host/reference_mesh.h"
 #include "host/skin_cluster_access.h"
 #include "host/status.h"
 #include "paint/core/brush_stroke.h"
@@ -25,17 +26,24 @@ namespace {
 
 [[noreturn]] void fail(StatusCode code, const std::string& message) { throw StatusException(code, message); }
 
-// Logical indices of the manager's skinCluster influences.
-std::vector<uint32_t> influenceIndices(const SkinLayerManager& manager) {
+// The logical indices of the manager's skinCluster influences; unchecked
+// without a skinCluster (the reference mesh), where nothing is written to one.
+struct Influences {
+    bool checked = false;
+    std::vector<uint32_t> indices;
+};
+Influences influenceIndices(const SkinLayerManager& manager) {
     SkinHostBinding* host = manager.host();
     if (!host || !manager.skinCluster)
         return {};
-    return host->matrixLogicalIndices(manager.skinCluster);
+    return {true, host->matrixLogicalIndices(manager.skinCluster)};
 }
 
-void requireInfluence(const std::vector<uint32_t>& existing, int64_t influence) {
+// Refuses what the skinCluster write would address as no influence.
+void requireInfluence(const Influences& existing, int64_t influence) {
+    const auto& known = existing.indices;
     if (influence < 0 ||
-        std::find(existing.begin(), existing.end(), static_cast<uint64_t>(influence)) == existing.end())
+        (existing.checked && std::find(known.begin(), known.end(), static_cast<uint64_t>(influence)) == known.end()))
         fail(StatusCode::kInvalidParameter,
              "vln2Tools: " + std::to_string(influence) + " is not an influence of the skinCluster");
 }
@@ -46,7 +54,7 @@ void requireInfluence(const std::vector<uint32_t>& existing, int64_t influence) 
 
 SkinLayerManager* resolveToolTarget(const std::string& name) {
     if (name == kReferenceMeshName)
-        return nullptr; // no JSON weights file has been imported
+        return referenceMesh().manager.get(); // null until a JSON weights file is imported
     MSelectionList list;
     if (!list.add(MString(name.c_str())))
         return nullptr;
@@ -65,6 +73,9 @@ SkinLayerManager& requireToolTarget(const ToolOptions& options, const char* memb
     if (!name)
         fail(StatusCode::kFailure, std::string("vln2Tools: \"") + member + "\" must name a mesh with layers");
     SkinLayerManager* manager = resolveToolTarget(name);
+    if (!manager && name == std::string(kReferenceMeshName))
+        fail(StatusCode::kFailure,
+             std::string("vln2Tools: \"") + member + "\": no JSON weights file has been imported");
     if (!manager)
         fail(StatusCode::kFailure,
              std::string("vln2Tools: \"") + member + "\": \"" + name + "\" is not a mesh with layers");
@@ -197,7 +208,7 @@ MStatus AssignToClosestJointTool::doIt(const ToolOptions& options) {
     // Without candidates every vertex goes to influence 0. Whatever a vertex
     // goes to must be an influence, or the skinCluster write would address none.
     const std::vector<uint32_t> listed = options.indexList("influences");
-    const std::vector<uint32_t> existing = influenceIndices(*manager);
+    const Influences existing = influenceIndices(*manager);
     if (listed.empty())
         requireInfluence(existing, 0);
     std::vector<int32_t> candidates;
@@ -206,8 +217,10 @@ MStatus AssignToClosestJointTool::doIt(const ToolOptions& options) {
         candidates.push_back(static_cast<int32_t>(index));
     }
 
-    const SkinClusterPlugs plugs(handleObject(manager->skinCluster));
-    const std::vector<JointSegment> segments = jointSegments(readInfluences(plugs), candidates);
+    // Without a skinCluster (the reference mesh) there are no joints: every vertex goes to influence 0.
+    std::vector<JointSegment> segments;
+    if (manager->skinCluster)
+        segments = jointSegments(readInfluences(SkinClusterPlugs(handleObject(manager->skinCluster))), candidates);
 
     MStatus status;
     MFnMesh mesh(inputMesh(), &status);

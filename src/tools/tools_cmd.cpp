@@ -1,6 +1,7 @@
 #include "tools/tools_cmd.h"
 
 #include "engine/exceptions.h"
+#include "host/json_weights_file.h"
 #include "host/status.h"
 #include "tools/tool_options.h"
 #include "tools/transfer_tool.h"
@@ -44,6 +45,8 @@ MStatus ToolsCommand::run(const MArgList& args) {
     const velane::ToolOptions options(document);
 
     const std::string name = options.text("tool");
+    if (name == "exportJsonFile" || name == "importJsonFile")
+        return runFileTool(name, options);
     std::unique_ptr<velane::SingleTool> tool = velane::makeTool(name);
     if (!tool)
         throw StatusException(StatusCode::kInvalidParameter, name.empty()
@@ -51,6 +54,21 @@ MStatus ToolsCommand::run(const MArgList& args) {
                                                                  : "vln2Tools: unknown tool \"" + name + "\"");
     tool_ = std::move(tool);
     return tool_->doIt(options);
+}
+
+MStatus ToolsCommand::runFileTool(const std::string& name, const velane::ToolOptions& options) {
+    const std::string file = options.text("file");
+    if (name == "exportJsonFile") {
+        const velane::SkinLayerManager& manager = velane::requireToolTarget(options, "target");
+        if (file.empty())
+            throw StatusException(StatusCode::kInvalidParameter, "vln2Tools: exportJsonFile needs a \"file\" to write");
+        velane::exportJsonWeightsFile(manager, file);
+        return MStatus::kSuccess;
+    }
+    if (file.empty())
+        throw StatusException(StatusCode::kInvalidParameter, "vln2Tools: importJsonFile needs a \"file\" to read");
+    setResult(MString(velane::importJsonWeightsFile(file).c_str()));
+    return MStatus::kSuccess;
 }
 
 MStatus ToolsCommand::undoIt() {

@@ -36,4 +36,6 @@ private:
     std::unique_ptr<velane::SingleTool> tool_;
 
     MStatus run(const MArgList& args);
+    // "exportJsonFile" and "importJsonFile": no tool object, so not undoable.
+    MStatus runFileTool(const std::string& name, const velane::ToolOptions& options);
 };

@@ -3,7 +3,10 @@
 #include "engine/exceptions.h"
 #include "engine/update_lock.h"
 #include "host/layer_transfer_host.h"
+#include "host/reference_mesh.h"
 #include "mirror/influence_pairs.h"
+
+#include <maya/MMatrix.h>
 
 #include <algorithm>
 #include <string>
@@ -53,7 +56,13 @@ MStatus TransferWeightsTool::doIt(const ToolOptions& options) {
         skinBefore->manager = nullptr; // read only: marks nothing of the destination dirty
         host->readSkinWeights(target.skinCluster, *skinBefore);
     }
-    transferLayers(source, target, static_cast<int32_t>(VertexTransferMode::ClosestPoint), pairs, created);
+    const int32_t mode = static_cast<int32_t>(VertexTransferMode::ClosestPoint);
+    const ReferenceMesh& reference = referenceMesh();
+    if (&source == reference.manager.get())
+        // The file's positions are taken as world positions.
+        transferLayers(source, reference.meshData, MMatrix(), target, mode, pairs, created);
+    else
+        transferLayers(source, target, mode, pairs, created);
     destination = &target;
     for (Layer* layer : created)
         if (layer->parent == target.root)

@@ -173,7 +173,7 @@ TEST_F(ToolsCommandTest, RefusedCallsReturnTheirStatusShowTheReasonAndChangeNoth
          "\"nothing\" is not a mesh with layers"},
         {"{\"tool\": \"unifyWeights\", \"target\": 3, \"layer\": 2}", MStatus::kFailure, "\"target\" must name"},
         {"{\"tool\": \"unifyWeights\", \"target\": \"-reference-mesh-\", \"layer\": 2}", MStatus::kFailure,
-         "is not a mesh with layers"},
+         "no JSON weights file has been imported"},
         {layerJson("floodWeights", ", \"mode\": 1, \"intensity\": 1, \"influence\": \"abc\""), MStatus::kFailure,
          "invalid paint target \"abc\""},
         {layerJson("floodWeights", ", \"mode\": 1.5, \"intensity\": 1, \"influence\": 1"), MStatus::kInvalidParameter,

@@ -7,6 +7,7 @@
 #include <maya/MArgList.h>
 
 #include <cstdio>
+#include <string>
 #include <functional>
 #include <regex>
 
@@ -52,15 +53,13 @@ protected:
             ok(std::string("skinCluster -tsb -mi 4 -n sk_") + mesh + " j0 j1 j2 j3 " + mesh);
             ok(std::string("vln2Layers -lda ") + mesh);
         }
-        // The source: a base layer, a group with a child that has a mask and an opacity, dq on the base.
+        // The source: a base layer and a group with a child that has an opacity.
         ok("vln2Layers -add -n base pa");            // 1: the bind weights
         ok("vln2Layers -add -n group pa");           // 2
         ok("vln2Layers -add -n child -parent 2 pa"); // 3
         ok("vln2Layers -id 3 -pt 2 -w \"" + list([](int v) { return 0.03 * v; }) + "\" pa");
         ok("vln2Layers -id 3 -pt 0 -w \"" + list([](int v) { return 0.2 - 0.005 * v; }) + "\" pa");
-        ok("vln2Layers -id 3 -pt mask -w \"" + list([](int v) { return 1.0 - 0.04 * v; }) + "\" pa");
         ok("vln2Layers -e -id 3 -opacity 0.7 pa");
-        ok("vln2Layers -id 1 -pt dq -w \"" + list([](int v) { return 0.01 * v; }) + "\" pa");
         ok("select -cl");
         mh::UndoQueue::get().flush();
     }
@@ -90,6 +89,9 @@ void expectNear(const std::vector<double>& got, const std::vector<double>& want,
 }
 
 TEST_F(TransferToolTest, IdenticalMeshGetsEveryLayerAndTheSameSkinWeights) {
+    // A mask on the child and dq on the base travel too.
+    ok("vln2Layers -id 3 -pt mask -w \"" + list([](int v) { return 1.0 - 0.04 * v; }) + "\" pa");
+    ok("vln2Layers -id 1 -pt dq -w \"" + list([](int v) { return 0.01 * v; }) + "\" pa");
     const MeshState source = state("pa", 3);
     const MeshState before = state("pb", 0);
     ok(tools("{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"pa\", "
@@ -178,6 +180,59 @@ TEST_F(TransferToolTest, RefusedTransfersChangeNothing) {
     const MeshState after = state("pb", 0);
     EXPECT_EQ(after.layers, before.layers);
     EXPECT_EQ(after.skin, before.skin);
+}
+
+TEST_F(TransferToolTest, ExportImportAndTransferGiveBackEveryLayer) {
+    // The file carries weights, not masks or dq: the source has none of them here.
+    const std::string file = ::testing::TempDir() + "velane_tools_roundtrip.json";
+    std::remove(file.c_str());
+    const MeshState source = state("pa", 3);
+    const MeshState before = state("pb", 0);
+
+    ToolsCommand exporter;
+    MArgList exportArgs;
+    exportArgs.addArg(
+        MString(("{\"tool\": \"exportJsonFile\", \"target\": \"pa\", \"file\": \"" + file + "\"}").c_str()));
+    ASSERT_TRUE(exporter.doIt(exportArgs));
+    EXPECT_FALSE(exporter.isUndoable());
+    const std::string imported = ok(tools("{\"tool\": \"importJsonFile\", \"file\": \"" + file + "\"}"));
+    EXPECT_EQ(imported.rfind("{\"influences\":[", 0), 0u) << imported;
+
+    ok(tools("{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"-reference-mesh-\", "
+             "\"influencesMapping\": [0, 0, 1, 1, 2, 2, 3, 3]}"));
+    const MeshState after = state("pb", 3);
+    EXPECT_EQ(after.layers, source.layers);
+    for (size_t i = 0; i < source.values.size(); ++i)
+        expectNear(after.values[i], source.values[i],
+                   "layer " + std::to_string(i / 6 + 1) + " target " + std::to_string(i % 6));
+    expectNear(after.skin, source.skin, "skin weights");
+    ok("undo");
+    EXPECT_EQ(state("pb", 0).skin, before.skin);
+
+    // The reference mesh now answers as a target too; a later import replaces it.
+    EXPECT_TRUE(direct("{\"tool\": \"exportJsonFile\", \"target\": \"-reference-mesh-\", \"file\": \"" + file + "\"}"));
+    std::remove(file.c_str());
+}
+
+TEST_F(TransferToolTest, FileToolsNeedAFile) {
+    struct Case {
+        std::string json;
+        MStatus::MStatusCode code;
+    };
+    const Case cases[] = {
+        {"{\"tool\": \"exportJsonFile\", \"target\": \"pa\", \"file\": \"\"}", MStatus::kInvalidParameter},
+        {"{\"tool\": \"exportJsonFile\", \"target\": \"pa\"}", MStatus::kInvalidParameter},
+        {"{\"tool\": \"exportJsonFile\", \"target\": \"nothing\", \"file\": \"x.json\"}", MStatus::kFailure},
+        {"{\"tool\": \"importJsonFile\"}", MStatus::kInvalidParameter},
+        {"{\"tool\": \"importJsonFile\", \"file\": 3}", MStatus::kInvalidParameter},
+        {"{\"tool\": \"importJsonFile\", \"file\": \"" + ::testing::TempDir() + "velane_no_such_file.json\"}",
+         MStatus::kFailure},
+    };
+    for (const Case& c : cases) {
+        mh::Scene::get().clearMessages();
+        EXPECT_EQ(direct(c.json).statusCode(), c.code) << c.json;
+        EXPECT_FALSE(mh::Scene::get().messages().empty()) << "a refused call shows why: " << c.json;
+    }
 }
 
 } // namespace
