@@ -1,13 +1,12 @@
 // vln2Tools in-process against the linked plug-in: how options are read, what flood, closest joint and
 // unify do to a layer, and that undo and redo give back exactly the layer data and skin weights.
-#include "tools/tools_cmd.h"
-
 #include "host/skin_cluster_access.h"
 #include "paint/core/paint_settings.h"
 
 #include "../plugin/linked_plugin_test.h"
 
-#include <maya/MArgList.h>
+#include "tool_calls.h"
+
 #include <maya/MFnMesh.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
@@ -26,13 +25,7 @@ const int kInfluences = 4;
 script::Run mel(const std::string& text) { return script::melShowingErrors(text); }
 std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
 
-// The MEL call of vln2Tools with a JSON text.
-std::string tools(const std::string& json) {
-    std::string quoted;
-    for (char c : json)
-        quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
-    return "vln2Tools \"" + quoted + "\"";
-}
+std::string tools(const std::string& json) { return toolcalls::mel(json); }
 
 using Rows = std::vector<std::vector<double>>; // [vertex][influence]
 
@@ -117,14 +110,6 @@ public:
         ok(cmd);
     }
 
-    // Runs the command outside the undo queue and returns its status.
-    MStatus direct(const std::string& json) {
-        ToolsCommand command;
-        MArgList args;
-        args.addArg(MString(json.c_str()));
-        return command.doIt(args);
-    }
-
     // Runs a tool through MEL and checks that undo and redo give back exactly the data before and after.
     void checkUndoRedo(const std::string& json, bool changesWeights = true) {
         mh::UndoQueue::get().flush();
@@ -190,7 +175,7 @@ TEST_F(ToolsCommandTest, RefusedCallsReturnTheirStatusShowTheReasonAndChangeNoth
     };
     for (const Case& c : cases) {
         mh::Scene::get().clearMessages();
-        const MStatus status = direct(c.json);
+        const MStatus status = toolcalls::direct(c.json);
         EXPECT_EQ(status.statusCode(), c.code) << c.json;
         std::string shown;
         for (const mh::DisplayedMessage& m : mh::Scene::get().messages())

@@ -1,10 +1,8 @@
 // The transfer tool of vln2Tools in-process: a layer tree copied onto an identical mesh by closest point,
 // influence pairs as the JSON list gives them, undo and redo of the created layers, refused calls.
-#include "tools/tools_cmd.h"
-
 #include "../plugin/linked_plugin_test.h"
 
-#include <maya/MArgList.h>
+#include "tool_calls.h"
 
 #include <cstdio>
 #include <string>
@@ -18,22 +16,9 @@ const int kInfluences = 4;
 
 std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
 
-std::string tools(const std::string& json) {
-    std::string quoted;
-    for (char c : json)
-        quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
-    return "vln2Tools \"" + quoted + "\"";
-}
+std::string tools(const std::string& json) { return toolcalls::mel(json); }
 
-std::string list(const std::function<double(int)>& value) {
-    std::string s;
-    for (int v = 0; v < kVerts; ++v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%.6g", v ? "," : "", value(v));
-        s += buf;
-    }
-    return s;
-}
+std::string list(const std::function<double(int)>& value) { return toolcalls::numberList(kVerts, value); }
 
 // Everything a mesh's layers 1 .. count hold, per paint target, and its skin weights.
 struct MeshState {
@@ -73,19 +58,21 @@ protected:
         s.skin = script::skinWeights("sk_" + mesh, mesh, kVerts);
         return s;
     }
-
-    MStatus direct(const std::string& json) {
-        ToolsCommand command;
-        MArgList args;
-        args.addArg(MString(json.c_str()));
-        return command.doIt(args);
-    }
 };
 
 void expectNear(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_NEAR(got[i], want[i], 1e-6) << what << " at " << i;
+}
+
+// The same layer tree with the same values to float precision, and the same skin weights.
+void expectSameLayers(const MeshState& got, const MeshState& want) {
+    EXPECT_EQ(got.layers, want.layers);
+    for (size_t i = 0; i < want.values.size(); ++i)
+        expectNear(got.values[i], want.values[i],
+                   "layer " + std::to_string(i / 6 + 1) + " target " + std::to_string(i % 6));
+    expectNear(got.skin, want.skin, "skin weights");
 }
 
 TEST_F(TransferToolTest, IdenticalMeshGetsEveryLayerAndTheSameSkinWeights) {
@@ -97,11 +84,7 @@ TEST_F(TransferToolTest, IdenticalMeshGetsEveryLayerAndTheSameSkinWeights) {
     ok(tools("{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"pa\", "
              "\"influencesMapping\": [0, 0, 1, 1, 2, 2, 3, 3]}"));
     const MeshState after = state("pb", 3);
-    EXPECT_EQ(after.layers, source.layers);
-    for (size_t i = 0; i < source.values.size(); ++i)
-        expectNear(after.values[i], source.values[i],
-                   "layer " + std::to_string(i / 6 + 1) + " target " + std::to_string(i % 6));
-    expectNear(after.skin, source.skin, "skin weights");
+    expectSameLayers(after, source);
 
     // Undo takes exactly the created layers out; redo puts them back on top with the same data.
     ok("undo");
@@ -120,10 +103,8 @@ TEST_F(TransferToolTest, UndoTakesOutOnlyTheCopiesAndRedoPutsThemOnTop) {
     ok("vln2Layers -add -n own pb"); // 1
     const std::string own = ok("vln2Layers -q -ll pb");
     ToolsCommand command;
-    MArgList args;
-    args.addArg(MString("{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"pa\", "
-                        "\"influencesMapping\": [2, 2]}"));
-    ASSERT_TRUE(command.doIt(args));
+    ASSERT_TRUE(toolcalls::run(command, "{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"pa\", "
+                                        "\"influencesMapping\": [2, 2]}"));
     ASSERT_TRUE(command.isUndoable());
     const std::string names = "\"name\":\"own\".*\"name\":\"base\".*\"name\":\"group\".*\"name\":\"child\"";
     EXPECT_TRUE(std::regex_search(ok("vln2Layers -q -ll pb"), std::regex(names)));
@@ -176,7 +157,7 @@ TEST_F(TransferToolTest, RefusedTransfersChangeNothing) {
          MStatus::kFailure},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(direct(c.json).statusCode(), c.code) << c.json;
+        EXPECT_EQ(toolcalls::direct(c.json).statusCode(), c.code) << c.json;
     const MeshState after = state("pb", 0);
     EXPECT_EQ(after.layers, before.layers);
     EXPECT_EQ(after.skin, before.skin);
@@ -190,10 +171,8 @@ TEST_F(TransferToolTest, ExportImportAndTransferGiveBackEveryLayer) {
     const MeshState before = state("pb", 0);
 
     ToolsCommand exporter;
-    MArgList exportArgs;
-    exportArgs.addArg(
-        MString(("{\"tool\": \"exportJsonFile\", \"target\": \"pa\", \"file\": \"" + file + "\"}").c_str()));
-    ASSERT_TRUE(exporter.doIt(exportArgs));
+    ASSERT_TRUE(
+        toolcalls::run(exporter, "{\"tool\": \"exportJsonFile\", \"target\": \"pa\", \"file\": \"" + file + "\"}"));
     EXPECT_FALSE(exporter.isUndoable());
     const std::string imported = ok(tools("{\"tool\": \"importJsonFile\", \"file\": \"" + file + "\"}"));
     EXPECT_EQ(imported.rfind("{\"influences\":[", 0), 0u) << imported;
@@ -201,16 +180,13 @@ TEST_F(TransferToolTest, ExportImportAndTransferGiveBackEveryLayer) {
     ok(tools("{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"-reference-mesh-\", "
              "\"influencesMapping\": [0, 0, 1, 1, 2, 2, 3, 3]}"));
     const MeshState after = state("pb", 3);
-    EXPECT_EQ(after.layers, source.layers);
-    for (size_t i = 0; i < source.values.size(); ++i)
-        expectNear(after.values[i], source.values[i],
-                   "layer " + std::to_string(i / 6 + 1) + " target " + std::to_string(i % 6));
-    expectNear(after.skin, source.skin, "skin weights");
+    expectSameLayers(after, source);
     ok("undo");
     EXPECT_EQ(state("pb", 0).skin, before.skin);
 
     // The reference mesh now answers as a target too; a later import replaces it.
-    EXPECT_TRUE(direct("{\"tool\": \"exportJsonFile\", \"target\": \"-reference-mesh-\", \"file\": \"" + file + "\"}"));
+    EXPECT_TRUE(toolcalls::direct("{\"tool\": \"exportJsonFile\", \"target\": \"-reference-mesh-\", \"file\": \"" +
+                                  file + "\"}"));
     std::remove(file.c_str());
 }
 
@@ -230,7 +206,7 @@ TEST_F(TransferToolTest, FileToolsNeedAFile) {
     };
     for (const Case& c : cases) {
         mh::Scene::get().clearMessages();
-        EXPECT_EQ(direct(c.json).statusCode(), c.code) << c.json;
+        EXPECT_EQ(toolcalls::direct(c.json).statusCode(), c.code) << c.json;
         EXPECT_FALSE(mh::Scene::get().messages().empty()) << "a refused call shows why: " << c.json;
     }
 }
