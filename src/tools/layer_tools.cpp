@@ -68,6 +68,8 @@ SkinLayerManager* resolveToolTarget(const std::string& name) {
     return nullptr;
 }
 
+bool isReferenceManager(const SkinLayerManager* manager) { return manager && manager == referenceMesh().manager.get(); }
+
 SkinLayerManager& requireToolTarget(const ToolOptions& options, const char* member) {
     const char* name = options.nodeName(member);
     if (!name)
@@ -100,6 +102,7 @@ void SingleChangeTool::prepare(const ToolOptions& options) {
     if (!found)
         fail(StatusCode::kInvalidParameter, "vln2Tools: no layer with id " + std::to_string(id));
     manager = &target;
+    changedReferenceMesh = isReferenceManager(manager);
     layer = found;
     layerId = found->id;
     snapshot = LayerDataSnapshot(found);

@@ -41,7 +41,16 @@ public:
     virtual MStatus doIt(const ToolOptions& options) = 0;
     virtual MStatus redoIt() = 0;
     virtual MStatus undoIt() = 0;
+    // False once the tool changed the reference mesh: the next import destroys
+    // that manager, so an undo entry must not keep pointing at it.
+    bool undoable() const { return !changedReferenceMesh; }
+
+protected:
+    bool changedReferenceMesh = false;
 };
+
+// Whether the manager is the reference mesh's (the slot of the last JSON import).
+bool isReferenceManager(const SkinLayerManager* manager);
 
 // A tool that changes one layer of one mesh, recording into its snapshot.
 class SingleChangeTool : public SingleTool {

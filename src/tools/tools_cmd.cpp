@@ -38,8 +38,8 @@ MStatus ToolsCommand::doIt(const MArgList& args) {
 
 MStatus ToolsCommand::run(const MArgList& args) {
     MStatus status;
-    const MString argument = args.length() == 1 ? args.asString(0, &status) : MString();
-    if (args.length() != 1 || !status)
+    const MString argument = args.length() >= 1 ? args.asString(0, &status) : MString();
+    if (args.length() < 1 || !status)
         throw StatusException(StatusCode::kInvalidParameter, "vln2Tools: expects one argument, a JSON object");
     const rapidjson::Document document = velane::ToolOptions::parse(argument.asChar());
     const velane::ToolOptions options(document);

@@ -30,7 +30,8 @@ public:
     MStatus doIt(const MArgList& args) override;
     MStatus undoIt() override;
     MStatus redoIt() override;
-    bool isUndoable() const override { return tool_ != nullptr; }
+    // A tool that changed the reference mesh is not kept for undo.
+    bool isUndoable() const override { return tool_ && tool_->undoable(); }
 
 private:
     std::unique_ptr<velane::SingleTool> tool_;

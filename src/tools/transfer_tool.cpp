@@ -64,6 +64,7 @@ MStatus TransferWeightsTool::doIt(const ToolOptions& options) {
     else
         transferLayers(source, target, mode, pairs, created);
     destination = &target;
+    changedReferenceMesh = isReferenceManager(destination);
     for (Layer* layer : created)
         if (layer->parent == target.root)
             topLevel.push_back(layer);

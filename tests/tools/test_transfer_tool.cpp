@@ -184,7 +184,11 @@ TEST_F(TransferToolTest, ExportImportAndTransferGiveBackEveryLayer) {
     ok("undo");
     EXPECT_EQ(state("pb", 0).skin, before.skin);
 
-    // The reference mesh now answers as a target too; a later import replaces it.
+    // The reference mesh now answers as a target too. Its changes are not undoable: the next import
+    // destroys its layers.
+    ToolsCommand unify;
+    EXPECT_TRUE(toolcalls::run(unify, "{\"tool\": \"unifyWeights\", \"target\": \"-reference-mesh-\", \"layer\": 3}"));
+    EXPECT_FALSE(unify.isUndoable());
     EXPECT_TRUE(toolcalls::direct("{\"tool\": \"exportJsonFile\", \"target\": \"-reference-mesh-\", \"file\": \"" +
                                   file + "\"}"));
     std::remove(file.c_str());
