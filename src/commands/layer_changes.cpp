@@ -513,36 +513,13 @@ TransferWeights::TransferWeights(SkinLayerManager* receiving, std::vector<velane
 void TransferWeights::doIt() {
     if (!manager || !destination)
         throw StatusException(StatusCode::kFailure, "no second mesh detected");
-    velane::transferLayers(*manager, *destination, vertexTransferMode, influencePairs, layers);
-    for (Layer* l : layers)
-        if (l->parent == destination->root)
-            topLevel_.emplace_back(l);
-    taken_.resize(topLevel_.size());
+    std::vector<Layer*> created;
+    velane::transferLayers(*manager, *destination, vertexTransferMode, influencePairs, created);
+    created_.adopt(*destination, created);
 }
 
-void TransferWeights::undoIt() {
-    if (!destination)
-        return;
-    UpdateLock lock(*destination);
-    for (size_t i = 0; i < topLevel_.size(); ++i) {
-        Layer* l = topLevel_[i].get(destination);
-        if (l && l->parent == destination->root && taken_[i].empty())
-            taken_[i] = destination->takeSubtree(l);
-    }
-}
+void TransferWeights::undoIt() { created_.takeOut(); }
 
-void TransferWeights::redoIt() {
-    if (!destination)
-        return;
-    UpdateLock lock(*destination);
-    for (size_t i = 0; i < topLevel_.size(); ++i) {
-        if (taken_[i].empty())
-            continue;
-        Layer* l = taken_[i].front().get();
-        destination->restoreSubtree(std::move(taken_[i]));
-        taken_[i].clear();
-        l->setParent(destination->root, -1);
-    }
-}
+void TransferWeights::redoIt() { created_.putBack(); }
 
 } // namespace SkinLayerChanges

@@ -19,6 +19,7 @@
 #include "engine/layer_backup.h"
 #include "engine/skin_layer_manager.h"
 #include "engine/vertex_mapping.h"
+#include "mirror/layer_transfer.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MObject.h>
@@ -417,20 +418,17 @@ public:
     SkinLayerManager* destination = nullptr;
     std::vector<velane::InfluencePair> influencePairs;
     int32_t vertexTransferMode = 0;
-    // The created layers, a parent before its children.
-    std::vector<Layer*> layers;
 
     TransferWeights(SkinLayerManager* destination, std::vector<velane::InfluencePair> pairs,
                     int32_t vertexTransferMode);
     void doIt() override;
     void undoIt() override;
     void redoIt() override;
+    // The created layers, a parent before its children.
+    const std::vector<Layer*>& layers() const { return created_.layers(); }
 
 private:
-    // The created layers directly under the destination's root, in order,
-    // and while undone the subtree each was taken out with (empty when in place).
-    std::vector<LayerRef> topLevel_;
-    std::vector<std::vector<std::unique_ptr<Layer>>> taken_;
+    velane::Transfer::TransferredLayers created_;
 };
 
 } // namespace SkinLayerChanges

@@ -26,6 +26,11 @@ Transfer::Matrix4 toMatrix4(const MMatrix& matrix) {
 
 [[noreturn]] void fail(const std::string& message) { throw StatusException(StatusCode::kFailure, message); }
 
+// A mesh shape or mesh data (what a skinCluster's input and a reference mesh are).
+bool isMesh(const MObject& object) {
+    return !object.isNull() && (object.hasFn(MFn::kMesh) || object.hasFn(MFn::kMeshData));
+}
+
 } // namespace
 
 MMatrix meshWorldMatrix(const SkinLayerManager& manager) {
@@ -43,11 +48,10 @@ void transferLayers(const SkinLayerManager& source, const MObject& sourceMesh, c
                     std::vector<Layer*>& created) {
     if (&source == &destination)
         fail("cannot transfer onto self");
-    // A mesh shape, or mesh data such as the reference mesh of a JSON import.
-    if (sourceMesh.isNull() || !(sourceMesh.hasFn(MFn::kMesh) || sourceMesh.hasFn(MFn::kMeshData)))
+    if (!isMesh(sourceMesh))
         fail("transfer: the source is not a mesh");
     const MObject destinationMesh = handleObject(destination.inputMesh);
-    if (destinationMesh.isNull() || !destinationMesh.hasFn(MFn::kMesh))
+    if (!isMesh(destinationMesh))
         fail("transfer: the destination has no mesh");
 
     std::string problem;

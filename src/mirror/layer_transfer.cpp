@@ -134,5 +134,44 @@ void transferLayers(const SkinLayerManager& source, const TransferSide& sourceSi
     copyLayerTree(source, destination, mapping, pairs, created);
 }
 
+void TransferredLayers::adopt(SkinLayerManager& destination, const std::vector<Layer*>& created) {
+    destination_ = &destination;
+    created_ = created;
+    topLevel_.clear();
+    for (Layer* l : created)
+        if (l->parent == destination.root)
+            topLevel_.emplace_back(l, l->id);
+    taken_.clear();
+    taken_.resize(topLevel_.size());
+    out_ = false;
+}
+
+void TransferredLayers::takeOut() {
+    if (!destination_ || out_)
+        return;
+    UpdateLock lock(*destination_);
+    for (size_t i = 0; i < topLevel_.size(); ++i) {
+        Layer* l = topLevel_[i].first;
+        if (destination_->findLayer(topLevel_[i].second) == l && l->parent == destination_->root)
+            taken_[i] = destination_->takeSubtree(l);
+    }
+    out_ = true;
+}
+
+void TransferredLayers::putBack() {
+    if (!destination_ || !out_)
+        return;
+    UpdateLock lock(*destination_);
+    for (auto& subtree : taken_) {
+        if (subtree.empty())
+            continue;
+        Layer* l = subtree.front().get();
+        destination_->restoreSubtree(std::move(subtree));
+        subtree.clear();
+        l->setParent(destination_->root, -1);
+    }
+    out_ = false;
+}
+
 } // namespace Transfer
 } // namespace velane

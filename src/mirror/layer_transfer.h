@@ -11,6 +11,8 @@
 #include "mirror/mesh_surface.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace velane {
@@ -60,6 +62,34 @@ struct TransferSide {
 void transferLayers(const SkinLayerManager& source, const TransferSide& sourceSide, SkinLayerManager& destination,
                     const TransferSide& destinationSide, int32_t mode, const std::vector<InfluencePair>& pairs,
                     std::vector<Layer*>& created);
+
+// The layers one transfer created in a destination, for undo and redo: undo
+// takes the copies out of the destination's tree and registry (this object
+// keeps them alive, nested ones with their top-level ancestor), redo
+// registers them again under their ids and puts the top-level ones back on
+// top of the root's children, in their order. Both run inside the
+// destination's update lock, so it is recomposed when they return. A layer
+// that left the destination by other means meanwhile is skipped.
+class TransferredLayers {
+public:
+    // Call once, after the transfer, with the list it filled.
+    void adopt(SkinLayerManager& destination, const std::vector<Layer*>& created);
+    void takeOut();
+    void putBack();
+
+    // The created layers, a parent before its children.
+    const std::vector<Layer*>& layers() const { return created_; }
+    bool isOut() const { return out_; }
+
+private:
+    SkinLayerManager* destination_ = nullptr;
+    std::vector<Layer*> created_;
+    // The top-level copies with their ids, and while taken out the subtree
+    // each left with (empty for one that was not taken).
+    std::vector<std::pair<Layer*, uint32_t>> topLevel_;
+    std::vector<std::vector<std::unique_ptr<Layer>>> taken_;
+    bool out_ = false;
+};
 
 } // namespace Transfer
 } // namespace velane

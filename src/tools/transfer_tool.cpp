@@ -58,31 +58,22 @@ MStatus TransferWeightsTool::doIt(const ToolOptions& options) {
     }
     const int32_t mode = static_cast<int32_t>(VertexTransferMode::ClosestPoint);
     const ReferenceMesh& reference = referenceMesh();
+    std::vector<Layer*> made;
     if (&source == reference.manager.get())
         // The file's positions are taken as world positions.
-        transferLayers(source, reference.meshData, MMatrix(), target, mode, pairs, created);
+        transferLayers(source, reference.meshData, MMatrix(), target, mode, pairs, made);
     else
-        transferLayers(source, target, mode, pairs, created);
+        transferLayers(source, target, mode, pairs, made);
+    created.adopt(target, made);
     destination = &target;
     changedReferenceMesh = isReferenceManager(destination);
-    for (Layer* layer : created)
-        if (layer->parent == target.root)
-            topLevel.push_back(layer);
-    taken.resize(topLevel.size());
     return MStatus::kSuccess;
 }
 
 MStatus TransferWeightsTool::undoIt() {
     if (!destination)
         return MStatus::kSuccess;
-    {
-        UpdateLock lock(*destination);
-        for (size_t i = 0; i < topLevel.size(); ++i) {
-            Layer* layer = topLevel[i];
-            if (taken[i].empty() && destination->findLayer(layer->id) == layer && layer->parent == destination->root)
-                taken[i] = destination->takeSubtree(layer);
-        }
-    }
+    created.takeOut();
     if (skinBefore && destination->root->children.empty())
         restoreSkinWeights();
     return MStatus::kSuccess;
@@ -108,17 +99,7 @@ void TransferWeightsTool::restoreSkinWeights() {
 }
 
 MStatus TransferWeightsTool::redoIt() {
-    if (!destination)
-        return MStatus::kSuccess;
-    UpdateLock lock(*destination);
-    for (size_t i = 0; i < topLevel.size(); ++i) {
-        if (taken[i].empty())
-            continue;
-        Layer* layer = taken[i].front().get();
-        destination->restoreSubtree(std::move(taken[i]));
-        taken[i].clear();
-        layer->setParent(destination->root, -1);
-    }
+    created.putBack();
     return MStatus::kSuccess;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/layer.h"
 #include "engine/skin_layer_manager.h"
+#include "mirror/layer_transfer.h"
 #include "tools/layer_tools.h"
 
 #include <cstdint>
@@ -28,12 +29,8 @@ public:
 
 private:
     SkinLayerManager* destination = nullptr;
-    // Every created layer, a parent before its children.
-    std::vector<Layer*> created;
-    // The created layers directly under the destination's root, in order, and
-    // while undone the subtree each was taken out with.
-    std::vector<Layer*> topLevel;
-    std::vector<std::vector<std::unique_ptr<Layer>>> taken;
+    // The created layers, kept while undone.
+    Transfer::TransferredLayers created;
     // The destination's skin weights and blend weights when it had no layers:
     // an empty tree composes nothing, so its weights have to be written back
     // by the undo. A scratch layer, never registered.

@@ -320,6 +320,50 @@ TEST_F(LayerTransfer, DenseOntoCoarseKeepsRowsAtMostOne) {
         EXPECT_NEAR(copyOf(3)->weights.rowSum(v), 1.0f, 1e-5f);
 }
 
+std::vector<float> rootWeights(const SkinLayerManager& m) {
+    std::vector<float> all;
+    for (uint32_t v = 0; v < m.vertexCount; ++v)
+        for (int32_t i = 0; i < 4; ++i)
+            all.push_back(m.root->weights.value(v, i));
+    return all;
+}
+
+TEST_F(LayerTransfer, TakenOutAndPutBackExactly) {
+    // Something to compose before the copies arrive.
+    const int32_t column = existing->weights.ensureColumn(1);
+    for (uint32_t v = 0; v < mesh->vertexCount(); ++v)
+        existing->weights.row(v)[column] = 0.5f;
+    destination->markDirty(existing, kChangeAll);
+    destination->flush();
+    const std::vector<float> before = rootWeights(*destination);
+    transfer(*mesh, identity(4));
+    const std::vector<Layer*> after = destination->root->children;
+    const std::vector<float> composedAfter = rootWeights(*destination);
+    ASSERT_NE(composedAfter, before);
+    Transfer::TransferredLayers undo;
+    undo.adopt(*destination, created);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo.takeOut();
+        EXPECT_EQ(destination->root->children, std::vector<Layer*>{existing});
+        for (Layer* l : created)
+            EXPECT_EQ(destination->findLayer(l->id), nullptr) << l->name;
+        EXPECT_EQ(rootWeights(*destination), before);
+        undo.putBack();
+        EXPECT_EQ(destination->root->children, after);
+        for (Layer* l : created)
+            EXPECT_EQ(destination->findLayer(l->id), l) << l->name;
+        EXPECT_EQ(copyOf(0)->children, (std::vector<Layer*>{copyOf(1), copyOf(2)}));
+        EXPECT_EQ(rootWeights(*destination), composedAfter);
+    }
+    // A copy removed by other means meanwhile is left alone.
+    auto removed = destination->takeSubtree(copyOf(3));
+    undo.takeOut();
+    undo.putBack();
+    EXPECT_EQ(destination->findLayer(copyOf(3)->id), nullptr);
+    EXPECT_EQ(destination->root->children, (std::vector<Layer*>{existing, copyOf(0)}));
+}
+
 TEST_F(LayerTransfer, OntoItselfIsRefusedAndChangesNothing) {
     const size_t before = source.manager.layers.size();
     EXPECT_THROW(Transfer::transferLayers(source.manager, TransferSide{mesh.get(), Matrix4()}, source.manager,

@@ -258,7 +258,7 @@ TEST(ChangeRecords, TransferRecordWithoutMeshesFailsAndChangesNothing) {
     TransferWeights transfer(f.manager.get(), {{0, 1}, {1, 0}}, 2);
     transfer.manager = source.manager.get();
     EXPECT_THROW(transfer.doIt(), velane::StatusException);
-    EXPECT_TRUE(transfer.layers.empty());
+    EXPECT_TRUE(transfer.layers().empty());
     transfer.undoIt();
     transfer.redoIt();
     EXPECT_EQ(capture(*f.manager), before);

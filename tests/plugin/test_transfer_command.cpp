@@ -1,6 +1,9 @@
 // vln2Layers -transferSkinData in-process against the linked plug-in: a dense plane's layer tree copied
 // onto a coarse plane over the same area (the coarse one placed there by its transform), the influence
 // pairs applied, undo and redo exact on layers and skin weights, and refused requests changing nothing.
+#include "engine/skin_layer_manager.h"
+#include "host/layer_data_node.h"
+#include "host/layer_transfer_host.h"
 #include "host/skin_cluster_access.h"
 
 #include "linked_plugin_test.h"
@@ -8,6 +11,10 @@
 #include "plugin/plugins.h"
 
 #include <maya/MFnMesh.h>
+#include <maya/MFnMeshData.h>
+#include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
+#include <maya/MPoint.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 
@@ -207,6 +214,45 @@ TEST_F(TransferCommand, RefusedRequestsChangeNothing) {
         EXPECT_EQ(layers("dst"), layersBefore) << c.args;
         EXPECT_EQ(skin("dst", "skB", coarse.size()), skinBefore) << c.args;
     }
+}
+
+TEST_F(TransferCommand, AMeshDataSourceGivesItsPositionsAsWorldPositions) {
+    // A stand-alone manager on mesh data holding the dense plane's world positions, as an imported
+    // weights file gives: its influence 0 is x + 0.5 there.
+    MFnMesh shape(shapePath("src"));
+    MIntArray counts, connects;
+    ASSERT_TRUE(shape.getVertices(counts, connects));
+    MPointArray world;
+    for (const auto& p : dense)
+        world.append(MPoint(p[0], p[1], p[2]));
+    MFnMeshData dataFn;
+    MObject data = dataFn.create();
+    MFnMesh meshFn;
+    meshFn.create(static_cast<int>(world.length()), static_cast<int>(counts.length()), world, counts, connects, data);
+    velane::SkinLayerManager reference;
+    reference.setInputMesh(velane::mayaHandle(data));
+    ASSERT_EQ(reference.vertexCount, dense.size());
+    velane::Layer* layer = reference.createLayer();
+    layer->setName("imported");
+    layer->setParent(reference.root, -1);
+    const int32_t column = layer->weights.ensureColumn(0);
+    for (size_t v = 0; v < dense.size(); ++v)
+        layer->weights.row(static_cast<uint32_t>(v))[column] = static_cast<float>(dense[v][0] + 0.5);
+
+    MSelectionList sel;
+    sel.add("dst");
+    MObject dst;
+    ASSERT_TRUE(sel.getDependNode(0, dst));
+    velane::SkinLayerManager* destination = velane::managerFor(dst);
+    ASSERT_NE(destination, nullptr);
+    std::vector<velane::Layer*> created;
+    velane::transferLayers(reference, data, MMatrix(), *destination, 0, {{0, 1}}, created);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]->name, "imported");
+    const std::vector<double> copied = values("dst", static_cast<int>(created[0]->id), "1");
+    ASSERT_EQ(copied.size(), coarse.size());
+    for (size_t c = 0; c < coarse.size(); ++c)
+        EXPECT_NEAR(copied[c], coarse[c][0] + 0.5, 1e-5) << "vertex " << c;
 }
 
 } // namespace
