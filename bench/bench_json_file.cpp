@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,18 +112,39 @@ struct Scene {
     std::string path(const char* name) const { return (dir / name).string(); }
 };
 
+// The best times of one benchmark: RapidJSON alone and ours, reported with their ratio.
+struct Best {
+    double plain = 1e30, ours = 1e30;
+    void add(double plainTime, double oursTime) {
+        plain = std::min(plain, plainTime);
+        ours = std::min(ours, oursTime);
+    }
+    void report(benchmark::State& state, const char* plainName, const char* oursName) const {
+        state.counters[plainName] = plain * 1e3;
+        state.counters[oursName] = ours * 1e3;
+        state.counters["ratio_to_rapidjson"] = ours / plain;
+    }
+};
+
 Scene& scene() {
     static Scene s;
     return s;
 }
 
-std::vector<char> readAll(const std::string& path) {
-    std::vector<char> text;
+// The whole file in one buffer, left uninitialised before reading (as the import reads it).
+struct Text {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+Text readAll(const std::string& path) {
+    Text text;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return text;
-    text.resize(std::filesystem::file_size(path));
-    text.resize(std::fread(text.data(), 1, text.size(), f));
+    const std::size_t size = std::filesystem::file_size(path);
+    text.data.reset(new char[size]);
+    text.size = std::fread(text.data.get(), 1, size, f);
     std::fclose(f);
     return text;
 }
@@ -150,24 +172,21 @@ void BM_ExportJsonFile(benchmark::State& state) {
     velane::exportJsonWeightsFile(s.manager, file);
     rapidjson::Document document;
     {
-        const std::vector<char> text = readAll(file);
-        document.Parse(text.data(), text.size());
-        state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+        const Text text = readAll(file);
+        document.Parse(text.data.get(), text.size);
+        state.counters["file_MB"] = static_cast<double>(text.size) / 1e6;
     }
-    double bestPlain = 1e30, bestExport = 1e30;
+    Best best;
     for (auto _ : state) {
         const double plainTime = timed([&] { writeDocument(document, plain); });
         const double exportTime = timed([&] { velane::exportJsonWeightsFile(s.manager, file); });
         state.SetIterationTime(exportTime);
-        bestPlain = std::min(bestPlain, plainTime);
-        bestExport = std::min(bestExport, exportTime);
+        best.add(plainTime, exportTime);
     }
-    state.counters["rapidjson_write_ms"] = bestPlain * 1e3;
-    state.counters["export_ms"] = bestExport * 1e3;
-    state.counters["ratio_to_rapidjson"] = bestExport / bestPlain;
+    best.report(state, "rapidjson_write_ms", "export_ms");
     std::filesystem::remove(plain);
 }
-BENCHMARK(BM_ExportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ImportJsonFile(benchmark::State& state) {
     Scene& s = scene();
@@ -178,12 +197,12 @@ void BM_ImportJsonFile(benchmark::State& state) {
     const std::string file = s.path("export.json");
     if (!std::filesystem::exists(file))
         velane::exportJsonWeightsFile(s.manager, file);
-    double bestPlain = 1e30, bestImport = 1e30;
+    Best best;
     for (auto _ : state) {
         const double plainTime = timed([&] {
-            const std::vector<char> text = readAll(file);
+            const Text text = readAll(file);
             rapidjson::Document document;
-            document.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size());
+            document.Parse<rapidjson::kParseDefaultFlags>(text.data.get(), text.size);
             benchmark::DoNotOptimize(document.HasParseError());
         });
         velane::clearReferenceMesh();
@@ -193,15 +212,12 @@ void BM_ImportJsonFile(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(importTime);
-        bestPlain = std::min(bestPlain, plainTime);
-        bestImport = std::min(bestImport, importTime);
+        best.add(plainTime, importTime);
     }
-    state.counters["rapidjson_parse_ms"] = bestPlain * 1e3;
-    state.counters["import_ms"] = bestImport * 1e3;
-    state.counters["ratio_to_rapidjson"] = bestImport / bestPlain;
+    best.report(state, "rapidjson_parse_ms", "import_ms");
     velane::clearReferenceMesh();
 }
-BENCHMARK(BM_ImportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportJsonFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

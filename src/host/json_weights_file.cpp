@@ -32,8 +32,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -255,19 +255,30 @@ public:
         throw StatusException(code, "Velane: cannot import the weights file " + quoted(path_) + ": " + why);
     }
 
-    std::vector<char> readText() const {
+    // The whole file, read straight into one uninitialised buffer.
+    struct Text {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+    Text readText() const {
         std::FILE* file = std::fopen(path_.c_str(), "rb");
         if (!file)
             fail(errnoText(errno), StatusCode::kFailure);
-        std::vector<char> text;
         std::error_code ec;
-        const std::uintmax_t size = fs::file_size(path_, ec);
-        if (!ec)
-            text.reserve(static_cast<std::size_t>(size));
-        char chunk[1 << 16];
+        const std::uintmax_t expected = fs::file_size(path_, ec);
+        std::size_t capacity = ec ? std::size_t(1) << 16 : static_cast<std::size_t>(expected) + 1;
+        Text text;
+        text.data.reset(new char[capacity]);
         std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            text.insert(text.end(), chunk, chunk + n);
+        while ((n = std::fread(text.data.get() + text.size, 1, capacity - text.size, file)) > 0) {
+            text.size += n;
+            if (text.size == capacity) {
+                std::unique_ptr<char[]> larger(new char[capacity * 2]);
+                std::memcpy(larger.get(), text.data.get(), text.size);
+                text.data = std::move(larger);
+                capacity *= 2;
+            }
+        }
         const bool failed = std::ferror(file) != 0;
         const int error = errno;
         std::fclose(file);
@@ -379,24 +390,42 @@ int32_t influenceOfKey(const FileReader& reader, const Value& key, const std::st
 void readLayerWeights(const FileReader& reader, const Value& influences, const std::string& where, Layer& layer) {
     const uint32_t vertexCount = layer.manager->vertexCount;
     LayerWeights& weights = layer.weights;
-    if (influences.MemberCount() > 0)
-        weights.resize(vertexCount, std::max(weights.columns, influences.MemberCount()), false);
+    if (influences.MemberCount() == 0)
+        return;
+    weights.resize(vertexCount, std::max(weights.columns, influences.MemberCount()), false);
+
+    struct Column {
+        uint32_t column;
+        const Value* values;
+        std::string where;
+    };
+    std::vector<Column> columns;
+    columns.reserve(influences.MemberCount());
     for (auto it = influences.MemberBegin(); it != influences.MemberEnd(); ++it) {
-        const std::string valuesWhere = where + quoted(it->name.GetString());
+        std::string valuesWhere = where + quoted(it->name.GetString());
         const int32_t influence = influenceOfKey(reader, it->name, where);
         if (!it->value.IsArray())
             reader.fail(valuesWhere + " is not an array");
-        const Value& values = it->value;
-        const uint32_t column = static_cast<uint32_t>(weights.ensureColumn(influence));
-        const uint32_t stride = weights.columns;
-        float* out = weights.data + column;
-        const rapidjson::SizeType n = values.Size();
-        for (rapidjson::SizeType v = 0; v < n; ++v) {
-            const float f = reader.floatAt(values[v], valuesWhere, v);
-            if (v < vertexCount)
-                out[static_cast<std::size_t>(v) * stride] = f;
+        columns.push_back({static_cast<uint32_t>(weights.ensureColumn(influence)), &it->value, std::move(valuesWhere)});
+    }
+
+    // A block of rows at a time across all columns, so the rows being filled
+    // stay in cache; numbers past the vertex count are checked and dropped.
+    const uint32_t stride = weights.columns;
+    constexpr uint32_t kBlock = 256;
+    for (uint32_t first = 0; first < vertexCount; first += kBlock) {
+        const uint32_t last = std::min(vertexCount, first + kBlock);
+        for (const Column& c : columns) {
+            const Value& values = *c.values;
+            const uint32_t end = std::min(last, static_cast<uint32_t>(values.Size()));
+            float* out = weights.data + c.column;
+            for (uint32_t v = first; v < end; ++v)
+                out[static_cast<std::size_t>(v) * stride] = reader.floatAt(values[v], c.where, v);
         }
     }
+    for (const Column& c : columns)
+        for (rapidjson::SizeType v = vertexCount; v < c.values->Size(); ++v)
+            reader.floatAt((*c.values)[v], c.where, v);
 }
 
 // The layers read so far by their id in the file. A layer whose id was
@@ -411,10 +440,13 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
         reader.fail(where + " is not an object");
     const std::string in = where + ".";
 
+    // Ids stay far enough below the largest int that the ids handed out after
+    // them cannot run over it.
+    constexpr int32_t kIdLimit = 1 << 30;
     int32_t fileId = 0;
     if (const Value* id = reader.member(element, "id", in, false)) {
-        if (!id->IsInt() || id->GetInt() == std::numeric_limits<int32_t>::max())
-            reader.fail(in + quoted("id") + " is not a layer id");
+        if (!id->IsInt() || id->GetInt() >= kIdLimit)
+            reader.fail(in + quoted("id") + " is not a layer id below " + std::to_string(kIdLimit));
         fileId = id->GetInt();
     }
     Layer* layer = manager.createLayer(fileId);
@@ -499,9 +531,9 @@ void exportJsonWeightsFile(const SkinLayerManager& manager, const std::string& p
 
 std::string importJsonWeightsFile(const std::string& path) {
     const FileReader reader(path);
-    const std::vector<char> text = reader.readText();
+    const FileReader::Text text = reader.readText();
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size());
+    document.Parse<rapidjson::kParseDefaultFlags>(text.data.get(), text.size);
     if (document.HasParseError())
         reader.fail(std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
                     " (at byte " + std::to_string(document.GetErrorOffset()) + ")");

@@ -298,6 +298,15 @@ TEST_F(JsonWeightsFile, FileTextIsIndentedWithArraysOnOneLine) {
             }
         }]
 })");
+
+    // Through a symbolic link: the file it points to is replaced, the link stays.
+    const std::string text = readFile(path);
+    writeFile(path, "old");
+    fs::create_symlink("tiny.json", file("link.json"));
+    exportJsonWeightsFile(manager, file("link.json"));
+    EXPECT_TRUE(fs::is_symlink(file("link.json")));
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"link.json", "tiny.json"}));
 }
 
 TEST_F(JsonWeightsFile, ImportRules) {
@@ -400,8 +409,9 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
         {"{" + mesh + R"(, "influences": [{}, 3]})", R"("influences"[1] is not an object)", invalid},
         {"{" + mesh + R"(, "layers": {}})", R"("layers" is not an array)", invalid},
         {stripDocument(R"([{}, []])"), R"("layers"[1] is not an object)", invalid},
-        {stripDocument(R"([{"id": "1"}])"), R"("layers"[0]."id" is not a layer id)", invalid},
-        {stripDocument(R"([{"id": 2147483647}])"), R"("layers"[0]."id" is not a layer id)", invalid},
+        {stripDocument(R"([{"id": "1"}])"), R"("layers"[0]."id" is not a layer id below 1073741824)", invalid},
+        {stripDocument(R"([{}, {"id": 1073741824}])"), R"("layers"[1]."id" is not a layer id below 1073741824)",
+         invalid},
         {stripDocument(R"([{"parentId": "1"}])"), R"("layers"[0]."parentId" is neither a layer id nor null)", invalid},
         {stripDocument(R"([{"parentId": 1.5}])"), R"("layers"[0]."parentId" is neither a layer id nor null)", invalid},
         {stripDocument(R"([{"name": 3}])"), R"("layers"[0]."name" is not a string)", invalid},
