@@ -358,6 +358,8 @@ TEST_F(ToolsCommandTest, UnifyAveragesEachSelectedIslandOrAllOfThemTogether) {
         {", \"overallEffect\": 0", 0.0, false},
         {", \"overallEffect\": 0.0", 0.0, false},
         {", \"overallEffect\": \"0\"", 1.0, false}, // not a number: the default
+        {", \"overallEffect\": 2", 1.0, false},     // beyond 0 .. 1: clamped
+        {", \"overallEffect\": -0.5", 0.0, false},
         {", \"singleClusterMode\": true", 1.0, true},
         {", \"singleClusterMode\": 1", 1.0, false},
     };
