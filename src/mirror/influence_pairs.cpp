@@ -92,17 +92,20 @@ std::vector<ResolvedPair> resolveInfluencePairs(const std::vector<InfluencePair>
                                                 LayerWeights& output) {
     // A negative destination names no influence: such a pair is dropped
     // like one whose source has no column.
-    auto kept = [&source](const InfluencePair& p) { return p.destination >= 0 && source.columnOf(p.source) >= 0; };
     std::vector<ResolvedPair> resolved;
-    for (const InfluencePair& p : pairs)
-        if (kept(p))
+    std::vector<int32_t> destinations;
+    for (const InfluencePair& p : pairs) {
+        if (p.destination >= 0 && source.columnOf(p.source) >= 0) {
             resolved.push_back({source.columnOf(p.source), -1});
+            destinations.push_back(p.destination);
+        }
+    }
     // Columns are created only after every source column is known: creating
-    // one can reallocate `output`, which may be `source` itself.
-    size_t i = 0;
-    for (const InfluencePair& p : pairs)
-        if (kept(p))
-            resolved[i++].outputColumn = output.ensureColumn(p.destination);
+    // one can reallocate `output`, which may be `source` itself, and give a
+    // later pair's source a column it did not have, so the pairs kept are
+    // the ones chosen above.
+    for (size_t i = 0; i < resolved.size(); ++i)
+        resolved[i].outputColumn = output.ensureColumn(destinations[i]);
     return resolved;
 }
 

@@ -1,5 +1,6 @@
 #include "paint/painted_mesh.h"
 
+#include "host/mesh_topology.h"
 #include "host/skin_cluster_access.h"
 
 #include <maya/MFnMesh.h>
@@ -9,27 +10,6 @@
 #include <vector>
 
 namespace velane {
-
-namespace {
-
-MStatus readEdges(const MFnMesh& fn, std::vector<uint32_t>& edges) {
-    MStatus status;
-    const int count = fn.numEdges(&status);
-    if (!status)
-        return status;
-    edges.resize(2 * static_cast<size_t>(count));
-    int2 ends;
-    for (int e = 0; e < count; ++e) {
-        status = fn.getEdgeVertices(e, ends);
-        if (!status)
-            return status;
-        edges[2 * e] = static_cast<uint32_t>(ends[0]);
-        edges[2 * e + 1] = static_cast<uint32_t>(ends[1]);
-    }
-    return MStatus::kSuccess;
-}
-
-} // namespace
 
 MObject paintedMesh(const SkinLayerManager& manager) {
     MObject mesh = handleObject(manager.selectionMesh);
@@ -49,23 +29,10 @@ MDagPath paintedMeshPath(const SkinLayerManager& manager) {
 }
 
 MStatus buildNeighbourTable(MeshNeighbourTable& table, const MObject& mesh) {
-    MStatus status;
-    MFnMesh fn(mesh, &status);
-    if (!status)
-        return status;
-    const int vertexCount = fn.numVertices(&status);
-    if (!status)
-        return status;
-    const float* points = fn.getRawPoints(&status);
-    if (!status)
-        return status;
-    std::vector<uint32_t> edges;
-    status = readEdges(fn, edges);
-    if (!status)
-        return status;
-    buildNeighbourTable(table, static_cast<uint32_t>(vertexCount), points, edges.data(),
-                        static_cast<uint32_t>(edges.size() / 2));
-    return MStatus::kSuccess;
+    return withMeshTopology(mesh,
+                            [&](uint32_t vertexCount, const float* points, const uint32_t* edges, uint32_t edgeCount) {
+                                buildNeighbourTable(table, vertexCount, points, edges, edgeCount);
+                            });
 }
 
 MStatus fillDisplayMesh(DisplayMesh& out, const SkinLayerManager& manager) {
@@ -98,7 +65,7 @@ MStatus fillDisplayMesh(DisplayMesh& out, const SkinLayerManager& manager) {
     for (unsigned int i = 0; i < corners.length(); ++i)
         mesh.triangles[i] = static_cast<uint32_t>(corners[i]);
 
-    status = readEdges(fn, mesh.edges);
+    status = readMeshEdges(fn, mesh.edges);
     if (!status)
         return status;
     out = std::move(mesh);

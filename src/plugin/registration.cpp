@@ -22,6 +22,7 @@
 #include "paint/paint_context.h"
 #include "paint/paint_mirror.h"
 #include "paint/paint_settings_cmd.h"
+#include "tools/tools_cmd.h"
 
 // The API version string is defined once, by the entry points.
 #define MNoVersionString
@@ -79,6 +80,11 @@ void registerItems(MFnPlugin& plugin) {
     registerCommandItem<PaintSettingsCommand::Cmd>(plugin);
     registerCommandItem<HotkeyCommand::Cmd>(plugin);
     registerCommandItem<BrushHandlerCmd>(plugin);
+    // Without a syntax object: its one JSON argument reaches doIt unparsed.
+    throwIfFailed(plugin.registerCommand(ToolsCommand::commandName, ToolsCommand::creator),
+                  std::string("failed to register ") + ToolsCommand::commandName);
+    deregistrationList().push_back(
+        {ToolsCommand::commandName, [](MFnPlugin& p) { return p.deregisterCommand(ToolsCommand::commandName); }});
 
     throwIfFailed(plugin.registerContextCommand(PaintContextCommand::commandName, PaintContextCommand::creator,
                                                 PaintContextToolCommand::commandName, PaintContextToolCommand::creator),

@@ -124,6 +124,19 @@ TEST(InfluencePairs, MappedRowsMoveWeightsAlongThePairs) {
     }
 }
 
+TEST(InfluencePairs, PairsAreChosenBeforeTheOutputGainsColumns) {
+    // Mirroring in place: the output is the source. (1, 2) creates column 2, which must not make (2, 1)
+    // count: influence 2 had no values to move.
+    LayerWeights weights;
+    weights.resize(1, 1, false);
+    weights.ensureColumn(1);
+    weights.row(0)[0] = 0.5f;
+    const std::vector<ResolvedPair> resolved = resolveInfluencePairs({{1, 2}, {2, 1}}, weights, weights);
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_EQ(resolved[0].sourceColumn, 0);
+    EXPECT_EQ(resolved[0].outputColumn, weights.columnOf(2));
+}
+
 class RecordingSink : public ScriptEventSink {
 public:
     std::vector<std::pair<std::string, std::string>> events;

@@ -23,3 +23,25 @@ protected:
         EXPECT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
     }
 };
+
+namespace script {
+
+// The skinCluster's weights at vertices 0 .. count - 1 of a mesh, vertex after vertex.
+inline std::vector<double> skinWeights(const std::string& cluster, const std::string& mesh, int count) {
+    std::vector<double> all;
+    for (int v = 0; v < count; ++v) {
+        Run r = melShowingErrors("skinPercent -q -v " + cluster + " " + mesh + ".vtx[" + std::to_string(v) + "]");
+        EXPECT_TRUE(r.ok) << r.error;
+        all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
+    }
+    return all;
+}
+
+// One paint target's values of a layer ("0", "mask", "dq", ...), as vln2Layers reads them.
+inline std::vector<double> layerValues(const std::string& mesh, int layer, const std::string& target) {
+    Run r = melShowingErrors("vln2Layers -q -w -pt " + target + " -id " + std::to_string(layer) + " " + mesh);
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.result.doubles;
+}
+
+} // namespace script

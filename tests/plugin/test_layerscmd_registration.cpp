@@ -65,7 +65,7 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
         << error;
     EXPECT_EQ(labels(),
               (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2Hotkey", "vln2BrushHandlerCmd",
-                                        "vln2PaintContext", "vln2MeshDisplay", "MeshDisplayDrawOverride",
+                                        "vln2Tools", "vln2PaintContext", "vln2MeshDisplay", "MeshDisplayDrawOverride",
                                         "vln2SkinLayerDataStorage", "vln2SkinLayerData"}));
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1);
     EXPECT_TRUE(script::mel("createNode vln2SkinLayerData -n probe; delete probe").ok);
@@ -83,8 +83,8 @@ TEST(PluginRegistration, LoadAndUnloadInReverseOrder) {
     ASSERT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
     EXPECT_EQ(order,
               (std::vector<std::string>{"vln2SkinLayerData", "vln2SkinLayerDataStorage", "MeshDisplayDrawOverride",
-                                        "vln2MeshDisplay", "vln2PaintContext", "vln2BrushHandlerCmd", "vln2Hotkey",
-                                        "vln2PaintSettingsCmd", "vln2Layers"}));
+                                        "vln2MeshDisplay", "vln2PaintContext", "vln2Tools", "vln2BrushHandlerCmd",
+                                        "vln2Hotkey", "vln2PaintSettingsCmd", "vln2Layers"}));
     EXPECT_TRUE(deregistrationList().empty());
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs);
     EXPECT_FALSE(script::mel("createNode vln2SkinLayerData").ok);
@@ -108,8 +108,8 @@ TEST(PluginRegistration, FailedRegistrationKeepsEarlierEntriesAndReturnsItsStatu
     EXPECT_FALSE(mh::PluginManager::get().loadLinked("VelaneLinked", load, uninitializePlugin, error));
     EXPECT_FALSE(returned);
     EXPECT_EQ(left, (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2Hotkey", "vln2BrushHandlerCmd",
-                                              "vln2PaintContext", "vln2MeshDisplay", "MeshDisplayDrawOverride",
-                                              "vln2SkinLayerDataStorage"}));
+                                              "vln2Tools", "vln2PaintContext", "vln2MeshDisplay",
+                                              "MeshDisplayDrawOverride", "vln2SkinLayerDataStorage"}));
     EXPECT_TRUE(commandWasRegistered);
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1);
 
@@ -124,7 +124,7 @@ TEST(PluginRegistration, FailedDeregistrationStopsAndKeepsTheRest) {
     const int poolRefs = mh::TaskPool::instance().refCount();
     ASSERT_TRUE(mh::PluginManager::get().loadLinked("VelaneLinked", initializePlugin, uninitializePlugin, error))
         << error;
-    deregistrationList()[7].deregister = [](MFnPlugin&) { return MStatus(MStatus::kNotFound); };
+    deregistrationList()[8].deregister = [](MFnPlugin&) { return MStatus(MStatus::kNotFound); };
 
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -132,14 +132,15 @@ TEST(PluginRegistration, FailedDeregistrationStopsAndKeepsTheRest) {
     std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_NE(error.find("kNotFound"), std::string::npos) << error;
     EXPECT_NE(printed.find("error deregistering command"), std::string::npos) << printed;
-    EXPECT_EQ(labels(), (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2Hotkey",
-                                                  "vln2BrushHandlerCmd", "vln2PaintContext", "vln2MeshDisplay",
-                                                  "MeshDisplayDrawOverride", "vln2SkinLayerDataStorage"}));
+    EXPECT_EQ(labels(),
+              (std::vector<std::string>{"vln2Layers", "vln2PaintSettingsCmd", "vln2Hotkey", "vln2BrushHandlerCmd",
+                                        "vln2Tools", "vln2PaintContext", "vln2MeshDisplay", "MeshDisplayDrawOverride",
+                                        "vln2SkinLayerDataStorage"}));
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs + 1); // not released
     EXPECT_TRUE(commandRegistered());
 
     // Mend the entry and finish the unload.
-    deregistrationList()[7].deregister = [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); };
+    deregistrationList()[8].deregister = [](MFnPlugin& p) { return p.deregisterData(SkinLayerData::id); };
     ASSERT_TRUE(mh::PluginManager::get().unload("VelaneLinked", error)) << error;
     EXPECT_TRUE(deregistrationList().empty());
     EXPECT_EQ(mh::TaskPool::instance().refCount(), poolRefs);
