@@ -513,12 +513,16 @@ TransferWeights::TransferWeights(SkinLayerManager* receiving, std::vector<velane
 void TransferWeights::doIt() {
     if (!manager || !destination)
         throw StatusException(StatusCode::kFailure, "no second mesh detected");
+    skinBefore_.captureIfEmpty(*destination);
     std::vector<Layer*> created;
     velane::transferLayers(*manager, *destination, vertexTransferMode, influencePairs, created);
     created_.adopt(*destination, created);
 }
 
-void TransferWeights::undoIt() { created_.takeOut(); }
+void TransferWeights::undoIt() {
+    created_.takeOut();
+    skinBefore_.restoreIfEmpty();
+}
 
 void TransferWeights::redoIt() { created_.putBack(); }
 

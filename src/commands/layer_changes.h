@@ -14,6 +14,7 @@
 
 #include "engine/clipboard.h"
 #include "engine/constants.h"
+#include "engine/empty_tree_skin.h"
 #include "engine/exceptions.h"
 #include "engine/layer.h"
 #include "engine/layer_backup.h"
@@ -429,6 +430,8 @@ public:
 
 private:
     velane::Transfer::TransferredLayers created_;
+    // The destination's skin weights when it had no layers, for the undo.
+    velane::EmptyTreeSkinWeights skinBefore_;
 };
 
 } // namespace SkinLayerChanges

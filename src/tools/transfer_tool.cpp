@@ -50,12 +50,7 @@ MStatus TransferWeightsTool::doIt(const ToolOptions& options) {
     requireKnownInfluences(source, pairs, &InfluencePair::source, "source");
     requireKnownInfluences(target, pairs, &InfluencePair::destination, "destination");
 
-    SkinHostBinding* host = target.host();
-    if (target.root->children.empty() && target.skinCluster && host) {
-        skinBefore = std::make_unique<Layer>(target, 0);
-        skinBefore->manager = nullptr; // read only: marks nothing of the destination dirty
-        host->readSkinWeights(target.skinCluster, *skinBefore);
-    }
+    skinBefore.captureIfEmpty(target);
     const int32_t mode = static_cast<int32_t>(VertexTransferMode::ClosestPoint);
     const ReferenceMesh& reference = referenceMesh();
     std::vector<Layer*> made;
@@ -74,28 +69,8 @@ MStatus TransferWeightsTool::undoIt() {
     if (!destination)
         return MStatus::kSuccess;
     created.takeOut();
-    if (skinBefore && destination->root->children.empty())
-        restoreSkinWeights();
+    skinBefore.restoreIfEmpty();
     return MStatus::kSuccess;
-}
-
-void TransferWeightsTool::restoreSkinWeights() {
-    SkinHostBinding* host = destination->host();
-    if (!host || !destination->skinCluster)
-        return;
-    // The root's composed matrix is the skin's again, for every influence.
-    Layer& root = *destination->root;
-    root.weights = skinBefore->weights;
-    const VertexSet all = VertexSet::range(0, std::min(destination->vertexCount, root.weights.rows));
-    if (all.isRange())
-        host->writeWeights(*destination, all, host->matrixLogicalIndices(destination->skinCluster), root.weights);
-    if (skinBefore->dq.exists()) {
-        root.dq = skinBefore->dq;
-        const VertexSet blended = VertexSet::range(0, std::min(destination->vertexCount, root.dq.count));
-        if (blended.isRange())
-            host->writeBlendWeights(*destination, blended, root.dq);
-    }
-    destination->displayState.recolour.unionWith(all);
 }
 
 MStatus TransferWeightsTool::redoIt() {

@@ -4,6 +4,7 @@
 // copied onto a destination by closest point, as new top-level layers of the
 // destination that undo takes out and redo puts back on top.
 
+#include "engine/empty_tree_skin.h"
 #include "engine/layer.h"
 #include "engine/skin_layer_manager.h"
 #include "mirror/layer_transfer.h"
@@ -31,12 +32,8 @@ private:
     SkinLayerManager* destination = nullptr;
     // The created layers, kept while undone.
     Transfer::TransferredLayers created;
-    // The destination's skin weights and blend weights when it had no layers:
-    // an empty tree composes nothing, so its weights have to be written back
-    // by the undo. A scratch layer, never registered.
-    std::unique_ptr<Layer> skinBefore;
-
-    void restoreSkinWeights();
+    // The destination's skin weights when it had no layers, for the undo.
+    EmptyTreeSkinWeights skinBefore;
 };
 
 } // namespace velane

@@ -184,6 +184,25 @@ TEST_F(TransferCommand, CopiesTheTreeThroughThePairsAndUndoesExactly) {
     }
 }
 
+// An empty tree composes nothing: the undo has to write the skin weights of
+// before the transfer back itself.
+TEST_F(TransferCommand, UndoOntoAMeshWithoutLayersGivesItsSkinWeightsBack) {
+    ok("vln2Layers -rm -id 1 dst");
+    mh::UndoQueue::get().flush();
+    ASSERT_EQ(layers("dst"), "[]");
+    const std::vector<double> skinBefore = skin("dst", "skB", coarse.size());
+    ok("vln2Layers -tsd -im \"0,2,1,1,2,0\" src dst");
+    const std::vector<double> skinAfter = skin("dst", "skB", coarse.size());
+    ASSERT_NE(skinAfter, skinBefore);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ok("undo");
+        EXPECT_EQ(skin("dst", "skB", coarse.size()), skinBefore);
+        ok("redo");
+        EXPECT_EQ(skin("dst", "skB", coarse.size()), skinAfter);
+    }
+}
+
 TEST_F(TransferCommand, AnOddLengthMappingUsesItsWholePairsOnly) {
     ok("vln2Layers -tsd -im \"0,0,1,1,2\" src dst");
     for (int id : {2, 4}) {

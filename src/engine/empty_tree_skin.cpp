@@ -1,0 +1,44 @@
+#include "engine/empty_tree_skin.h"
+
+#include "engine/host_interfaces.h"
+#include "engine/skin_layer_manager.h"
+#include "engine/vertex_set.h"
+
+#include <algorithm>
+
+namespace velane {
+
+void EmptyTreeSkinWeights::captureIfEmpty(SkinLayerManager& manager) {
+    manager_ = nullptr;
+    before_.reset();
+    SkinHostBinding* host = manager.host();
+    if (!manager.root->children.empty() || !manager.skinCluster || !host)
+        return;
+    before_ = std::make_unique<Layer>(manager, 0);
+    before_->manager = nullptr; // read only: marks nothing of the manager dirty
+    host->readSkinWeights(manager.skinCluster, *before_);
+    manager_ = &manager;
+}
+
+void EmptyTreeSkinWeights::restoreIfEmpty() {
+    if (!before_ || !manager_ || !manager_->root->children.empty())
+        return;
+    SkinHostBinding* host = manager_->host();
+    if (!host || !manager_->skinCluster)
+        return;
+    // The root's composed matrix is the skin's again, for every influence.
+    Layer& root = *manager_->root;
+    root.weights = before_->weights;
+    const VertexSet all = VertexSet::range(0, std::min(manager_->vertexCount, root.weights.rows));
+    if (all.isRange())
+        host->writeWeights(*manager_, all, host->matrixLogicalIndices(manager_->skinCluster), root.weights);
+    if (before_->dq.exists()) {
+        root.dq = before_->dq;
+        const VertexSet blended = VertexSet::range(0, std::min(manager_->vertexCount, root.dq.count));
+        if (blended.isRange())
+            host->writeBlendWeights(*manager_, blended, root.dq);
+    }
+    manager_->displayState.recolour.unionWith(all);
+}
+
+} // namespace velane
