@@ -443,33 +443,42 @@ TEST_F(MirrorCommands, BadInputChangesNothing) {
     const State before = state();
 
     struct Case {
-        std::string setup; // run first, may fail
+        std::string setup; // run first
         std::string command;
         std::string error;
+        std::string teardown; // run after
     };
+    const std::string mirror = "vln2Layers -id 2 -mlw true -md 3 pl";
+    const std::string mirrorMesh = node + ".mirrorMesh";
     const Case cases[] = {
-        {"", "vln2Layers -cmm -im \"0,2,x,1\" pl", "is not an influence index"},
-        {"", "vln2Layers -cmm -im \"0,7\" pl", "has no influence 7"},
-        {"", "vln2Layers -id 2 -mlw true -mw 0.2 pl", "Mirror width has to be preconfigured via separate call"},
+        {"", "vln2Layers -cmm -im \"0,2,x,1\" pl", "is not an influence index", ""},
+        {"", "vln2Layers -cmm -im \"0,7\" pl", "has no influence 7", ""},
+        {"", "vln2Layers -id 2 -mlw true -mw 0.2 pl", "Mirror width has to be preconfigured via separate call", ""},
         // Every point on one spot: no triangle has area.
-        {"polyPlane -w 0.000001 -h 0.000001 -sx 4 -sy 1 -n flat; connectAttr flatShape.outMesh " + node + ".mirrorMesh",
-         "vln2Layers -id 2 -mlw true -md 3 pl", "mirror: could not initialize vertex mapping"},
-        {"disconnectAttr flatShape.outMesh " + node + ".mirrorMesh; polyPlane -sx 2 -sy 2 -n other; connectAttr " +
-             "otherShape.outMesh " + node + ".mirrorMesh",
-         "vln2Layers -id 2 -mlw true -md 3 pl", "mirror: could not initialize vertex mapping"},
+        {"polyPlane -w 0.000001 -h 0.000001 -sx 4 -sy 1 -n flat; connectAttr flatShape.outMesh " + mirrorMesh, mirror,
+         "mirror: could not initialize vertex mapping", "disconnectAttr flatShape.outMesh " + mirrorMesh},
+        {"polyPlane -sx 2 -sy 2 -n other; connectAttr otherShape.outMesh " + mirrorMesh, mirror,
+         "mirror: could not initialize vertex mapping", "disconnectAttr otherShape.outMesh " + mirrorMesh},
+        // A mesh node without points.
+        {"createNode mesh -n emptyShape; connectAttr emptyShape.outMesh " + mirrorMesh, mirror,
+         "mirror: could not initialize vertex mapping", "disconnectAttr emptyShape.outMesh " + mirrorMesh},
+        // No mirror mesh connected and the skinCluster's input mesh gone.
+        {"delete plShapeOrig", mirror, "mirror: could not initialize vertex mapping", "undo"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.setup + " | " + c.command);
         if (!c.setup.empty())
             ok(c.setup);
         script::Run r = mel(c.command);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
         EXPECT_TRUE(state() == before);
+        if (!c.teardown.empty())
+            ok(c.teardown);
     }
-    // The refused mappings left the pairs as they were: mirroring still swaps 0 and 2.
-    ok("disconnectAttr otherShape.outMesh " + node + ".mirrorMesh");
-    ok("vln2Layers -id 2 -mlw true -md 3 pl");
+    // The refused mappings left the pairs as they were, and with the input mesh back the skinned mesh
+    // mirrors across itself again: mirroring still swaps 0 and 2.
+    ok(mirror);
     const State after = state();
     EXPECT_NEAR(after.weights[0][2], before.weights[image(0)][0], 1e-5);
 }
