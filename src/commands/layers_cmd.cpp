@@ -5,10 +5,7 @@
 
 #include <maya/MObject.h>
 
-#include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 using velane::Layer;
@@ -23,60 +20,15 @@ std::map<int, std::array<float, 4>>& indexedDisplayColours() {
     return colours;
 }
 
-std::vector<std::string> splitComma(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return parts;
-}
-
-namespace {
-bool parseInt(const std::string& text, long& out) {
-    const char* begin = text.c_str();
-    while (std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    if (!*begin)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtol(begin, &end, 10);
-    while (end && std::isspace(static_cast<unsigned char>(*end)))
-        ++end;
-    return errno == 0 && end && *end == '\0' && out >= INT32_MIN && out <= INT32_MAX;
-}
-} // namespace
-
 int32_t parsePaintTarget(const std::string& text) {
     if (std::optional<int32_t> named = paintTargetFromName(text))
         return *named;
-    long value = 0;
-    if (!parseInt(text, value))
+    int32_t value = 0;
+    if (!readInteger(text, value))
         throw StatusException(StatusCode::kFailure,
                               "invalid paint target \"" + text + "\": expected \"mask\", \"dq\" or an influence index");
-    return static_cast<int32_t>(value);
+    return value;
 }
-
-namespace {
-// The whole text as one finite number (surrounding blanks allowed).
-bool readFinite(const std::string& text, double& out) {
-    const char* begin = text.c_str();
-    while (std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    if (!*begin)
-        return false;
-    char* end = nullptr;
-    out = std::strtod(begin, &end);
-    while (end && std::isspace(static_cast<unsigned char>(*end)))
-        ++end;
-    return end && *end == '\0' && std::isfinite(out);
-}
-} // namespace
 
 std::vector<double> parseNumberList(const std::string& text, const char* flag) {
     std::vector<double> values;

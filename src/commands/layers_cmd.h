@@ -5,6 +5,7 @@
 
 #include "commands/layer_changes.h"
 #include "commands/layers_cmd_flags.h"
+#include "engine/text_values.h"
 
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
@@ -37,8 +38,6 @@ std::vector<double> parseNumberList(const std::string& text, const char* flag);
 double finiteValue(const char* flag, double value, bool asFloat = false);
 // A layer is live while it is registered and attached below the root.
 bool isLiveLayer(const SkinLayerManager& manager, const Layer* layer);
-// The parts of a text between commas ("" gives one empty part).
-std::vector<std::string> splitComma(const std::string& text);
 // A live layer by id: null for an id that names none, or a layer that is out
 // of the tree (undone or removed), and for the root unless `rootAllowed`.
 Layer* findLayerById(SkinLayerManager& manager, int id, bool rootAllowed);

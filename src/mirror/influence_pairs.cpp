@@ -2,33 +2,14 @@
 
 #include "engine/host_interfaces.h"
 #include "engine/skin_layer_manager.h"
+#include "engine/text_values.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace velane {
 
 namespace {
-
-bool readInteger(const std::string& item, int32_t& value) {
-    size_t begin = item.find_first_not_of(" \t");
-    size_t end = item.find_last_not_of(" \t");
-    if (begin == std::string::npos)
-        return false;
-    std::string text = item.substr(begin, end - begin + 1);
-    const char* start = text.c_str();
-    char* stop = nullptr;
-    errno = 0;
-    long long v = std::strtoll(start, &stop, 10);
-    if (stop == start || *stop != '\0' || errno == ERANGE)
-        return false;
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
 
 std::vector<InfluencePair> pairUp(const std::vector<int32_t>& values) {
     std::vector<InfluencePair> pairs;
@@ -43,10 +24,7 @@ bool readInfluencePairsText(const std::string& text, std::vector<InfluencePair>&
     std::vector<int32_t> values;
     bool allRead = true;
     if (text.find_first_not_of(" \t") != std::string::npos) {
-        size_t start = 0;
-        for (;;) {
-            size_t comma = text.find(',', start);
-            const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        for (const std::string& item : splitComma(text)) {
             int32_t v = 0;
             if (readInteger(item, v)) {
                 values.push_back(v);
@@ -55,9 +33,6 @@ bool readInfluencePairsText(const std::string& text, std::vector<InfluencePair>&
                 if (badItem)
                     *badItem = item;
             }
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
         }
     }
     pairs = pairUp(values);

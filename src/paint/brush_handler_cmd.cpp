@@ -3,6 +3,7 @@
 #include "engine/exceptions.h"
 #include "engine/layer_backup.h"
 #include "engine/skin_layer_manager.h"
+#include "engine/text_values.h"
 #include "host/layer_data_node.h"
 #include "host/selection_weights.h"
 #include "host/skin_cluster_access.h"
@@ -17,8 +18,6 @@
 #include <maya/MSelectionList.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 
 namespace velane {
 
@@ -50,31 +49,14 @@ std::shared_ptr<ScriptStroke>& scriptStroke() {
     return stroke;
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 } // namespace
 
 std::vector<int64_t> parseVertexList(const std::string& text) {
     std::vector<int64_t> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t comma = text.find(',', start);
-        if (comma == std::string::npos)
-            comma = text.size();
-        const std::string item = trimmed(text.substr(start, comma - start));
-        if (!item.empty()) {
-            char* end = nullptr;
-            errno = 0;
-            const long long value = std::strtoll(item.c_str(), &end, 10);
-            if (errno == 0 && end && *end == '\0')
-                out.push_back(value);
-        }
-        start = comma + 1;
+    for (const std::string& item : splitComma(text)) {
+        int64_t value = 0;
+        if (readInteger(item, value))
+            out.push_back(value);
     }
     return out;
 }

@@ -49,7 +49,7 @@ TEST(InfluencePairs, FromTextReportsTheFirstBadItem) {
         const char* badItem;
     } cases[] = {
         {"3,4,4,3", true, ""},   {"", true, ""},      {"  ", true, ""},        {"1,2,5", true, ""},
-        {"1,x,2,y", false, "x"}, {"1,2,", false, ""}, {"1,3.5", false, "3.5"},
+        {"1,x,2,y", false, "x"}, {"1,2,", false, ""}, {"1,3.5", false, "3.5"}, {"1,\t2\r\n", true, ""},
     };
     for (const Case& c : cases) {
         std::vector<InfluencePair> pairs;

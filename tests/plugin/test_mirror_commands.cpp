@@ -8,7 +8,9 @@
 
 #include "plugin/plugins.h"
 
+#include <maya/MFloatArray.h>
 #include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 
@@ -369,6 +371,70 @@ TEST_F(MirrorCommands, MappingRebuiltOnReconnectAndAxisNotOnWidth) {
     }
 }
 
+// By UV the mirror mesh's UVs pick each vertex's source: u is reflected about 0.5 and v kept. The
+// side still follows the axis (x); a flip gives every vertex the mapped values of its source.
+TEST_F(MirrorCommands, UvSpaceMapsThroughTheMirrorMeshUvs) {
+    enum Layout { kDefault, kUAlongZ, kNoUvs, kOneSide };
+    struct Case {
+        const char* name;
+        Layout layout;
+        int sourceAxis; // the source of a vertex is its image across this axis
+    };
+    const Case cases[] = {
+        {"default UVs: u runs along x", kDefault, 0},
+        {"u along z: reflecting u swaps the rows", kUAlongZ, 2},
+        // No polygon holds a reflected UV: every vertex falls back to its closest point across x.
+        {"no UVs", kNoUvs, 0},
+        {"UVs only in u below 0.4", kOneSide, 0},
+    };
+    const std::vector<std::pair<int, int>> swap = {{0, 2}, {2, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fillLayer();
+        ok("polyPlane -w 0.1 -h 0.1 -sx 4 -sy 1 -n ref");
+        if (c.layout != kDefault) {
+            MSelectionList sel;
+            sel.add("refShape");
+            MObject shape;
+            ASSERT_TRUE(sel.getDependNode(0, shape));
+            MFnMesh fn(shape);
+            MPointArray points;
+            ASSERT_TRUE(fn.getPoints(points, MSpace::kObject));
+            MFloatArray us, vs;
+            for (unsigned i = 0; c.layout != kNoUvs && i < points.length(); ++i) {
+                // Whole quarters, so that a reflected u lands exactly on a UV of the other row.
+                const float x = static_cast<float>(std::round((points[i].x / 0.1 + 0.5) * 4.0) / 4.0),
+                            z = static_cast<float>(std::round((points[i].z / 0.1 + 0.5) * 4.0) / 4.0);
+                us.append(c.layout == kUAlongZ ? z : 0.4f * x);
+                vs.append(c.layout == kUAlongZ ? x : z);
+            }
+            ASSERT_TRUE(fn.setUVs(us, vs));
+            MIntArray counts, vertices;
+            ASSERT_TRUE(fn.getVertices(counts, vertices));
+            if (c.layout != kNoUvs)
+                ASSERT_TRUE(fn.assignUVs(counts, vertices)); // one UV per vertex, numbered like the vertices
+            ASSERT_EQ(fn.numUVs(), static_cast<int>(us.length()));
+        }
+        ok("connectAttr refShape.outMesh " + ok("vln2Layers -q -ldn pl") + ".mirrorMesh");
+        ok("vln2Layers -cmm -im \"0,2,2,0,1,1\" -ma x -vtm uvSpace pl");
+        mh::UndoQueue::get().flush();
+        const State before = state();
+        ok("vln2Layers -id 2 -mlw true -mlm true -md 3 pl");
+        const State after = state();
+        for (int v = 0; v < kVerts; ++v) {
+            SCOPED_TRACE("vertex " + std::to_string(v));
+            const int source = image(v, c.sourceAxis);
+            std::vector<double> mapped(kInfluences, 0.0);
+            for (auto [from, to] : swap)
+                mapped[to] += before.weights[source][from];
+            for (int i = 0; i < kInfluences; ++i)
+                EXPECT_NEAR(after.weights[v][i], mapped[i], 1e-5) << "influence " << i;
+            EXPECT_NEAR(after.mask[v], before.mask[source], 1e-5);
+        }
+    }
+}
+
 TEST_F(MirrorCommands, BadInputChangesNothing) {
     fillLayer();
     const std::string node = ok("vln2Layers -q -ldn pl");
@@ -377,33 +443,42 @@ TEST_F(MirrorCommands, BadInputChangesNothing) {
     const State before = state();
 
     struct Case {
-        std::string setup; // run first, may fail
+        std::string setup; // run first
         std::string command;
         std::string error;
+        std::string teardown; // run after
     };
+    const std::string mirror = "vln2Layers -id 2 -mlw true -md 3 pl";
+    const std::string mirrorMesh = node + ".mirrorMesh";
     const Case cases[] = {
-        {"", "vln2Layers -cmm -im \"0,2,x,1\" pl", "is not an influence index"},
-        {"", "vln2Layers -cmm -im \"0,7\" pl", "has no influence 7"},
-        {"", "vln2Layers -id 2 -mlw true -mw 0.2 pl", "Mirror width has to be preconfigured via separate call"},
+        {"", "vln2Layers -cmm -im \"0,2,x,1\" pl", "is not an influence index", ""},
+        {"", "vln2Layers -cmm -im \"0,7\" pl", "has no influence 7", ""},
+        {"", "vln2Layers -id 2 -mlw true -mw 0.2 pl", "Mirror width has to be preconfigured via separate call", ""},
         // Every point on one spot: no triangle has area.
-        {"polyPlane -w 0.000001 -h 0.000001 -sx 4 -sy 1 -n flat; connectAttr flatShape.outMesh " + node + ".mirrorMesh",
-         "vln2Layers -id 2 -mlw true -md 3 pl", "mirror: could not initialize vertex mapping"},
-        {"disconnectAttr flatShape.outMesh " + node + ".mirrorMesh; polyPlane -sx 2 -sy 2 -n other; connectAttr " +
-             "otherShape.outMesh " + node + ".mirrorMesh",
-         "vln2Layers -id 2 -mlw true -md 3 pl", "mirror: could not initialize vertex mapping"},
+        {"polyPlane -w 0.000001 -h 0.000001 -sx 4 -sy 1 -n flat; connectAttr flatShape.outMesh " + mirrorMesh, mirror,
+         "mirror: could not initialize vertex mapping", "disconnectAttr flatShape.outMesh " + mirrorMesh},
+        {"polyPlane -sx 2 -sy 2 -n other; connectAttr otherShape.outMesh " + mirrorMesh, mirror,
+         "mirror: could not initialize vertex mapping", "disconnectAttr otherShape.outMesh " + mirrorMesh},
+        // A mesh node without points.
+        {"createNode mesh -n emptyShape; connectAttr emptyShape.outMesh " + mirrorMesh, mirror,
+         "mirror: could not initialize vertex mapping", "disconnectAttr emptyShape.outMesh " + mirrorMesh},
+        // No mirror mesh connected and the skinCluster's input mesh gone.
+        {"delete plShapeOrig", mirror, "mirror: could not initialize vertex mapping", "undo"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.setup + " | " + c.command);
         if (!c.setup.empty())
             ok(c.setup);
         script::Run r = mel(c.command);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
         EXPECT_TRUE(state() == before);
+        if (!c.teardown.empty())
+            ok(c.teardown);
     }
-    // The refused mappings left the pairs as they were: mirroring still swaps 0 and 2.
-    ok("disconnectAttr otherShape.outMesh " + node + ".mirrorMesh");
-    ok("vln2Layers -id 2 -mlw true -md 3 pl");
+    // The refused mappings left the pairs as they were, and with the input mesh back the skinned mesh
+    // mirrors across itself again: mirroring still swaps 0 and 2.
+    ok(mirror);
     const State after = state();
     EXPECT_NEAR(after.weights[0][2], before.weights[image(0)][0], 1e-5);
 }

@@ -7,6 +7,7 @@
 
 #include "linked_plugin_test.h"
 
+#include "cmd/runtime.h"
 #include "core/scene.h"
 #include "ui/ui_draw.h"
 #include "ui/view.h"
@@ -433,6 +434,31 @@ TEST_F(PaintTool, LayersRemovedUnderTheToolUnbindIt) {
     EXPECT_EQ(ok("objExists Velane2_temp_display"), "0");
     EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
     EXPECT_EQ(undoLabels(), std::vector<std::string>{"delete VelaneData_sk"});
+}
+
+TEST_F(PaintTool, TakingAMeshWithoutMirrorPairsAsksTheScriptsOnce) {
+    const std::string request =
+        "from Velane2 import pluginCallbacks; pluginCallbacks.initializeInfluencesMirrorMapping(\":sk\")";
+    auto requests = [] {
+        std::vector<std::string> out;
+        for (const std::string& line : mh::PythonLog::get().lines)
+            if (line.find("initializeInfluencesMirrorMapping") != std::string::npos)
+                out.push_back(line);
+        return out;
+    };
+    mh::PythonLog::get().lines.clear();
+    bind();
+    ok("select plShape"); // the same manager again: no second request
+    ASSERT_NE(tool()->boundManager(), nullptr);
+    EXPECT_EQ(requests(), std::vector<std::string>{request});
+
+    // Once the scripts have sent pairs, taking the mesh asks nothing.
+    ok("select -cl");
+    ok("vln2Layers -cmm -im \"0,2,2,0,1,1\" pl");
+    mh::PythonLog::get().lines.clear();
+    bind();
+    ASSERT_NE(tool()->boundManager(), nullptr);
+    EXPECT_TRUE(requests().empty());
 }
 
 } // namespace
