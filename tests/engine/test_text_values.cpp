@@ -48,12 +48,14 @@ TEST(TextValues, IntegerTable) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         int64_t wide = -77;
         ASSERT_EQ(readInteger(c.text, wide), c.wide.has_value());
-        if (c.wide)
+        if (c.wide) {
             EXPECT_EQ(wide, *c.wide);
+        }
         int32_t narrow = -77;
         ASSERT_EQ(readInteger(c.text, narrow), c.narrow.has_value());
-        if (c.narrow)
+        if (c.narrow) {
             EXPECT_EQ(narrow, *c.narrow);
+        }
     }
 }
 
@@ -70,8 +72,9 @@ TEST(TextValues, FiniteTable) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         double value = -77.0;
         ASSERT_EQ(readFinite(c.text, value), c.value.has_value());
-        if (c.value)
+        if (c.value) {
             EXPECT_DOUBLE_EQ(value, *c.value);
+        }
     }
 }
 

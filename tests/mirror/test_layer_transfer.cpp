@@ -237,6 +237,51 @@ TEST_F(LayerTransfer, AnOddLengthJsonMappingUsesItsWholePairsOnly) {
     }
 }
 
+// The source mesh with its vertices renumbered: the same surface, another order.
+TEST_F(LayerTransfer, AnotherVertexOrderMatchesByPositionOrByIndexAsTheModeSays) {
+    const uint32_t n = mesh->vertexCount();
+    std::vector<uint32_t> renumbered(n); // source vertex -> destination vertex
+    for (uint32_t v = 0; v < n; ++v)
+        renumbered[v] = (v * 7 + 3) % n;
+    std::vector<Transfer::Point3> points(n);
+    for (uint32_t v = 0; v < n; ++v)
+        points[renumbered[v]] = mesh->vertexPosition(v);
+    std::vector<std::vector<uint32_t>> quads;
+    for (uint32_t r = 0; r + 1 < 4; ++r)
+        for (uint32_t c = 0; c + 1 < 5; ++c) {
+            const uint32_t v = r * 5 + c;
+            quads.push_back({renumbered[v], renumbered[v + 1], renumbered[v + 6], renumbered[v + 5]});
+        }
+    const PlainMesh shuffled(points, quads);
+    struct Case {
+        int32_t mode;
+        bool byPosition;
+    } cases[] = {{Transfer::kClosestPoint, true}, {Transfer::kVertexId, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        bindDestination(n);
+        created.clear();
+        transfer(shuffled, identity(4), Matrix4(), Matrix4(), c.mode);
+        const std::vector<Layer*> originals = source.depthFirst();
+        for (size_t k = 0; k < originals.size(); ++k) {
+            const Layer& from = *originals[k];
+            const Layer& to = *copyOf(k);
+            for (uint32_t v = 0; v < n; ++v) {
+                const uint32_t d = c.byPosition ? renumbered[v] : v;
+                for (int32_t i = 0; i < 4; ++i)
+                    EXPECT_NEAR(to.weights.value(d, i), from.weights.value(v, i), 1e-5f)
+                        << from.name << " vertex " << v << " inf " << i;
+                if (from.mask.exists()) {
+                    EXPECT_NEAR(to.mask[d], from.mask[v], 1e-5f) << from.name << " mask vertex " << v;
+                }
+                if (from.dq.exists()) {
+                    EXPECT_NEAR(to.dq[d], from.dq[v], 1e-5f) << from.name << " dq vertex " << v;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(LayerTransfer, AMovedDestinationMatchesAfterTheWorldMatrices) {
     // The destination's points sit 3 units off in object space; its matrix
     // brings them back onto the source in world space (itself placed by 2 in z).

@@ -412,8 +412,9 @@ TEST_F(MirrorCommands, UvSpaceMapsThroughTheMirrorMeshUvs) {
             ASSERT_TRUE(fn.setUVs(us, vs));
             MIntArray counts, vertices;
             ASSERT_TRUE(fn.getVertices(counts, vertices));
-            if (c.layout != kNoUvs)
+            if (c.layout != kNoUvs) {
                 ASSERT_TRUE(fn.assignUVs(counts, vertices)); // one UV per vertex, numbered like the vertices
+            }
             ASSERT_EQ(fn.numUVs(), static_cast<int>(us.length()));
         }
         ok("connectAttr refShape.outMesh " + ok("vln2Layers -q -ldn pl") + ".mirrorMesh");

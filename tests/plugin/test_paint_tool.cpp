@@ -147,8 +147,9 @@ TEST_F(PaintTool, BindingFollowsTheSelection) {
         // Bound: the display node stands in for the hidden mesh; otherwise the mesh is shown.
         EXPECT_EQ(ok("objExists Velane2_temp_display"), c.bound ? "1" : "0") << c.select;
         EXPECT_EQ(script::strings("ls -type vln2MeshDisplay").size(), c.bound ? 1u : 0u) << c.select;
-        if (std::string(c.select) != "select sk")
+        if (std::string(c.select) != "select sk") {
             EXPECT_EQ(ok("getAttr plShape.visibility"), c.bound ? "0" : "1") << c.select;
+        }
         EXPECT_EQ(tool()->displayNodeVisible(), c.bound) << c.select;
     }
     // The settings command shows the mesh again and hides the display.
