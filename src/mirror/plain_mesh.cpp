@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -144,7 +145,6 @@ void PlainMesh::buildTriangles() {
             throw std::length_error("PlainMesh: too many triangles");
     }
     polygonFirstTriangle_[polygonCount] = static_cast<uint32_t>(total);
-    triangles_.resize(total);
     triangleCorners_.resize(total);
 
     // Filled in parallel; each chunk notes its first fault so that the one
@@ -169,8 +169,6 @@ void PlainMesh::buildTriangles() {
                 }
             uint32_t t = polygonFirstTriangle_[f];
             for (uint32_t k = 1; k + 1 < poly.size(); ++k, ++t) {
-                triangles_[t].polygon = f;
-                triangles_[t].corners = {{0, k, k + 1}};
                 triangleCorners_[t] = {{poly[0], poly[k], poly[k + 1]}};
             }
         }
@@ -196,7 +194,7 @@ public:
 
     void run() {
         const uint32_t n = static_cast<uint32_t>(mesh_.triangleCorners_.size());
-        mesh_.nodes_.clear();
+        mesh_.nodes_.reset();
         mesh_.slotTriangle_.assign(n, 0);
         mesh_.slotCorners_.assign(n, {{0, 0, 0}});
         if (n == 0)
@@ -213,47 +211,44 @@ public:
 
         // The top levels, serially, down to ranges worth a task of their own.
         std::vector<Pending> pending;
-        std::vector<Node>& top = mesh_.nodes_;
+        std::vector<Node> top;
         const uint32_t taskSize = std::max<uint32_t>(n / 64, 4096);
         mesh_.root_ = buildTop(top, 0, n, taskSize, pending, -1, 0);
         const int32_t topCount = static_cast<int32_t>(top.size());
 
-        std::vector<std::vector<Node>> subtrees(pending.size());
+        // Every task gets room for the most inner nodes its range can have
+        // (one less than its triangles); the room left unused is never touched.
+        std::vector<uint32_t> base(pending.size());
+        size_t room = top.size();
+        for (size_t i = 0; i < pending.size(); ++i) {
+            base[i] = static_cast<uint32_t>(room);
+            room += pending[i].count - 1;
+        }
+        mesh_.nodes_.reset(new Node[std::max<size_t>(room, 1)]);
+        Node* nodes = mesh_.nodes_.get();
+        std::copy(top.begin(), top.end(), nodes);
         std::vector<int32_t> refs(pending.size());
         std::vector<Box> boxes(pending.size());
         auto buildOne = [&](uint32_t i) {
-            subtrees[i].reserve(pending[i].count / 2 + 1);
-            refs[i] = buildRange(subtrees[i], pending[i].first, pending[i].count, boxes[i]);
+            uint32_t cursor = base[i];
+            refs[i] = buildRange(nodes, cursor, pending[i].first, pending[i].count, boxes[i]);
         };
         if (pending.size() > 1)
             runner.run(static_cast<uint32_t>(pending.size()), buildOne);
         else
             buildOne(0);
-
-        size_t total = top.size();
-        for (const auto& sub : subtrees)
-            total += sub.size();
-        top.reserve(total);
         for (size_t i = 0; i < pending.size(); ++i) {
-            const int32_t offset = static_cast<int32_t>(top.size());
-            for (Node node : subtrees[i]) {
-                for (int c = 0; c < 2; ++c)
-                    if (node.child[c] >= 0)
-                        node.child[c] += offset;
-                top.push_back(node);
-            }
-            const int32_t ref = refs[i] >= 0 ? refs[i] + offset : refs[i];
             if (pending[i].parent < 0)
-                mesh_.root_ = ref;
+                mesh_.root_ = refs[i];
             else
-                setChild(top[pending[i].parent], pending[i].side, ref, boxes[i]);
+                setChild(nodes[pending[i].parent], pending[i].side, refs[i], boxes[i]);
         }
         // Top nodes come before their children: their boxes fill in backwards.
         for (int32_t i = topCount - 1; i >= 0; --i)
             for (int c = 0; c < 2; ++c) {
-                const int32_t child = top[i].child[c];
+                const int32_t child = nodes[i].child[c];
                 if (child >= 0 && child < topCount)
-                    setChild(top[i], c, child, unionOf(top[child]));
+                    setChild(nodes[i], c, child, unionOf(nodes[child]));
             }
         keys_.clear();
         keys_.shrink_to_fit();
@@ -358,6 +353,17 @@ private:
         return split - first + 1;
     }
 
+    // The next float towards minus infinity, for a finite f.
+    static float stepDown(float f) {
+        if (f == 0.0f)
+            return -std::numeric_limits<float>::denorm_min();
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        bits += f > 0.0f ? -1 : 1;
+        std::memcpy(&f, &bits, sizeof bits);
+        return f;
+    }
+
     static Box emptyBox() {
         const float inf = std::numeric_limits<float>::infinity();
         return {{inf, inf, inf}, {-inf, -inf, -inf}};
@@ -385,22 +391,22 @@ private:
                 for (int k = 0; k < 3; ++k) {
                     // Rounded outwards: a float box always holds the double corners.
                     const double x = mesh_.points_[v][k];
-                    float f = static_cast<float>(x);
-                    box.lo[k] = std::min(box.lo[k], double(f) > x ? std::nextafter(f, -kInfF) : f);
-                    box.hi[k] = std::max(box.hi[k], double(f) < x ? std::nextafter(f, kInfF) : f);
+                    const float f = static_cast<float>(x);
+                    box.lo[k] = std::min(box.lo[k], double(f) > x ? stepDown(f) : f);
+                    box.hi[k] = std::max(box.hi[k], double(f) < x ? -stepDown(-f) : f);
                 }
         return ~static_cast<int32_t>((first << 3) | count);
     }
 
-    int32_t buildRange(std::vector<Node>& nodes, uint32_t first, uint32_t count, Box& box) const {
+    // Builds the subtree of [first, count) with its inner nodes from nodes[cursor] on.
+    int32_t buildRange(Node* nodes, uint32_t& cursor, uint32_t first, uint32_t count, Box& box) const {
         if (count <= kLeafSize)
             return leafOf(first, count, box);
         const uint32_t left = splitOf(first, count);
-        const int32_t index = static_cast<int32_t>(nodes.size());
-        nodes.emplace_back();
+        const int32_t index = static_cast<int32_t>(cursor++);
         Box lb, rb;
-        const int32_t l = buildRange(nodes, first, left, lb);
-        const int32_t r = buildRange(nodes, first + left, count - left, rb);
+        const int32_t l = buildRange(nodes, cursor, first, left, lb);
+        const int32_t r = buildRange(nodes, cursor, first + left, count - left, rb);
         setChild(nodes[index], 0, l, lb);
         setChild(nodes[index], 1, r, rb);
         box = unionOf(nodes[index]);
@@ -417,20 +423,30 @@ private:
         }
         const uint32_t left = splitOf(first, count);
         const int32_t index = static_cast<int32_t>(nodes.size());
-        nodes.emplace_back();
+        nodes.push_back(Node{});
         nodes[index].child[0] = buildTop(nodes, first, left, taskSize, pending, index, 0);
         nodes[index].child[1] = buildTop(nodes, first + left, count - left, taskSize, pending, index, 1);
         return index;
     }
 
     static constexpr double kInf = std::numeric_limits<double>::infinity();
-    static constexpr float kInfF = std::numeric_limits<float>::infinity();
 
     PlainMesh& mesh_;
     std::vector<uint64_t> keys_; // Morton code << 32 | triangle, in slot order once sorted
 };
 
 void PlainMesh::buildTree() { TreeBuilder(*this).run(); }
+
+PlainMesh::Triangle PlainMesh::triangleAt(uint32_t triangle) const {
+    // The last polygon starting at or before the triangle holds it (polygons
+    // without triangles start where the next one does).
+    const auto next = std::upper_bound(polygonFirstTriangle_.begin(), polygonFirstTriangle_.end(), triangle);
+    Triangle t;
+    t.polygon = static_cast<uint32_t>(next - polygonFirstTriangle_.begin()) - 1;
+    const uint32_t k = triangle - polygonFirstTriangle_[t.polygon] + 1;
+    t.corners = {{0, k, k + 1}};
+    return t;
+}
 
 SurfaceTriangle PlainMesh::surfaceTriangle(uint32_t triangle) const {
     SurfaceTriangle s;
@@ -536,7 +552,7 @@ bool PlainMesh::uvAtPoint(const Point3& point, Uv& uv) const {
     int64_t t = closestTriangle(point, q, bary);
     if (t < 0)
         return false;
-    const Triangle& tri = triangles_[t];
+    const Triangle tri = triangleAt(static_cast<uint32_t>(t));
     uv = {{0.0, 0.0}};
     for (int k = 0; k < 3; ++k)
         for (int d = 0; d < 2; ++d)
@@ -553,12 +569,12 @@ void PlainMesh::buildUvGrid() {
                 uvLo_[d] = std::min(uvLo_[d], uv[d]);
                 uvHi_[d] = std::max(uvHi_[d], uv[d]);
             }
-    if (triangles_.empty())
+    if (triangleCorners_.empty())
         return;
-    uvCells_ = std::max(1u, static_cast<uint32_t>(std::sqrt(static_cast<double>(triangles_.size()) / 2.0)));
+    uvCells_ = std::max(1u, static_cast<uint32_t>(std::sqrt(static_cast<double>(triangleCorners_.size()) / 2.0)));
     uvGrid_.assign(static_cast<size_t>(uvCells_) * uvCells_, {});
-    for (uint32_t i = 0; i < triangles_.size(); ++i) {
-        const Triangle& t = triangles_[i];
+    for (uint32_t i = 0; i < triangleCorners_.size(); ++i) {
+        const Triangle t = triangleAt(i);
         Uv lo{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}};
         Uv hi{{-lo[0], -lo[1]}};
         for (int k = 0; k < 3; ++k)
@@ -591,7 +607,7 @@ bool PlainMesh::pointAtUv(const Uv& uv, Point3& point, std::vector<SurfaceTriang
     // holding triangle belongs to the first holding polygon.
     const auto& cell = uvGrid_[static_cast<size_t>(uvCell(uv[1], 1)) * uvCells_ + uvCell(uv[0], 0)];
     for (uint32_t i : cell) {
-        const Triangle& t = triangles_[i];
+        const Triangle t = triangleAt(i);
         const auto& polyUvs = uvs_[t.polygon];
         std::array<double, 3> w;
         if (!uvBarycentric(uv, polyUvs[t.corners[0]], polyUvs[t.corners[1]], polyUvs[t.corners[2]], w))
@@ -601,7 +617,7 @@ bool PlainMesh::pointAtUv(const Uv& uv, Point3& point, std::vector<SurfaceTriang
         point = {{0.0, 0.0, 0.0}};
         for (int k = 0; k < 3; ++k)
             for (int d = 0; d < 3; ++d)
-                point[d] += w[k] * points_[vertexOf(t, k)][d];
+                point[d] += w[k] * points_[triangleCorners_[i][k]][d];
         triangles.clear();
         for (uint32_t j = polygonFirstTriangle_[t.polygon]; j < polygonFirstTriangle_[t.polygon + 1]; ++j)
             triangles.push_back(surfaceTriangle(j));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace velane {
@@ -34,7 +35,7 @@ public:
     // measured against).
     bool closestPointBruteForce(const Point3& point, SurfaceHit& hit) const;
 
-    uint32_t triangleCount() const { return static_cast<uint32_t>(triangles_.size()); }
+    uint32_t triangleCount() const { return static_cast<uint32_t>(triangleCorners_.size()); }
 
 private:
     struct Triangle {
@@ -56,7 +57,8 @@ private:
     };
     class TreeBuilder;
 
-    uint32_t vertexOf(const Triangle& t, int k) const { return polygons_[t.polygon][t.corners[k]]; }
+    // The polygon a triangle belongs to and its corners' places in that polygon.
+    Triangle triangleAt(uint32_t triangle) const;
     SurfaceTriangle surfaceTriangle(uint32_t triangle) const;
     void buildTriangles();
     void buildTree();
@@ -68,13 +70,12 @@ private:
     std::vector<Point3> points_;
     std::vector<std::vector<uint32_t>> polygons_;
     std::vector<std::vector<Uv>> uvs_;
-    std::vector<Triangle> triangles_;
     std::vector<Corners> triangleCorners_;       // vertex ids per triangle
     std::vector<uint32_t> polygonFirstTriangle_; // polygon -> its first triangle (triangles are in polygon order)
-    std::vector<Node> nodes_;
-    int32_t root_ = 0;                   // reference of the root (an inner node or a leaf)
-    std::vector<uint32_t> slotTriangle_; // leaf slots: the triangle in each, grouped by leaf
-    std::vector<Corners> slotCorners_;   // leaf slots: that triangle's vertex ids
+    std::unique_ptr<Node[]> nodes_;              // may hold unused entries between subtrees
+    int32_t root_ = 0;                           // reference of the root (an inner node or a leaf)
+    std::vector<uint32_t> slotTriangle_;         // leaf slots: the triangle in each, grouped by leaf
+    std::vector<Corners> slotCorners_;           // leaf slots: that triangle's vertex ids
     // UV grid: cells of triangle indices in ascending order.
     Uv uvLo_{}, uvHi_{};
     uint32_t uvCells_ = 0;
