@@ -464,13 +464,8 @@ int64_t PlainMesh::closestTriangle(const Point3& point, Point3& closest, std::ar
     int32_t stack[kStackSize];
     double stackDistance[kStackSize];
     uint32_t depth = 0;
-    stack[depth] = root_;
-    stackDistance[depth++] = 0.0;
-    while (depth) {
-        --depth;
-        if (stackDistance[depth] > best)
-            continue;
-        const int32_t ref = stack[depth];
+    int32_t ref = root_;
+    for (;;) {
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
             for (uint32_t s = first; s < last; ++s) {
@@ -487,30 +482,36 @@ int64_t PlainMesh::closestTriangle(const Point3& point, Point3& closest, std::ar
                     bary = w;
                 }
             }
-            continue;
-        }
-        const Node& node = nodes_[ref];
-        double dist[2];
-        for (int c = 0; c < 2; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                const double below = double(node.box[k][c]) - point[k];
-                const double above = point[k] - double(node.box[k + 3][c]);
-                const double e = std::max(std::max(below, above), 0.0);
-                sum += e * e;
+        } else {
+            const Node& node = nodes_[ref];
+            double dist[2];
+            for (int c = 0; c < 2; ++c) {
+                double sum = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double below = double(node.box[k][c]) - point[k];
+                    const double above = point[k] - double(node.box[k + 3][c]);
+                    const double e = std::max(std::max(below, above), 0.0);
+                    sum += e * e;
+                }
+                dist[c] = sum;
             }
-            dist[c] = sum;
+            // Go on into the nearer child; the farther one waits on the stack.
+            const int nearer = dist[1] < dist[0] ? 1 : 0;
+            if (dist[nearer] <= best) {
+                if (dist[1 - nearer] <= best) {
+                    stack[depth] = node.child[1 - nearer];
+                    stackDistance[depth++] = dist[1 - nearer];
+                }
+                ref = node.child[nearer];
+                continue;
+            }
         }
-        // Visit the nearer child first: push it last.
-        const int nearer = dist[1] < dist[0] ? 1 : 0;
-        if (dist[1 - nearer] <= best) {
-            stack[depth] = node.child[1 - nearer];
-            stackDistance[depth++] = dist[1 - nearer];
-        }
-        if (dist[nearer] <= best) {
-            stack[depth] = node.child[nearer];
-            stackDistance[depth++] = dist[nearer];
-        }
+        // The next waiting subtree that can still hold a point as near as the best.
+        while (depth && stackDistance[depth - 1] > best)
+            --depth;
+        if (!depth)
+            break;
+        ref = stack[--depth];
     }
     return bestTriangle == std::numeric_limits<uint32_t>::max() ? -1 : int64_t(bestTriangle);
 }

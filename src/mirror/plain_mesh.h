@@ -47,7 +47,7 @@ private:
     // (one cache line): box[k][c] is child c's low bound on axis k for k < 3
     // and its high bound on axis k - 3 otherwise. A child reference >= 0 is
     // an inner node; a negative one r is the leaf of slots [~r >> 3, + (~r & 7)).
-    struct Node {
+    struct alignas(64) Node {
         float box[6][2];
         int32_t child[2];
         uint32_t unused[2];
