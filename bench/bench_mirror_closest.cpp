@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -100,6 +101,14 @@ double bestOf(int runs, Body body) {
     return best;
 }
 
+// Processor time of the whole process (every thread), in seconds: less
+// disturbed than the wall clock when other programs hold the cores.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // memcpy of what the mapping reads: the source's points and triangle vertex
 // ids and the destination's points, into warm buffers; best of five.
 double copyInputs() {
@@ -124,7 +133,7 @@ double copyInputs() {
     });
 }
 
-void report(benchmark::State& state, double seconds) {
+void report(benchmark::State& state, double seconds, double cpuSeconds) {
     const double copy = copyInputs();
     double load[1] = {0.0};
     getloadavg(load, 1);
@@ -132,21 +141,24 @@ void report(benchmark::State& state, double seconds) {
     state.counters["copy_inputs_ms"] = copy * 1e3;
     state.counters["x_copy_inputs"] = seconds / copy;
     state.counters["load_avg"] = load[0];
+    state.counters["cpu_all_threads_ms"] = cpuSeconds * 1e3;
 }
 
 void BM_BuildSurface2MTriangles(benchmark::State& state) {
     Fixture& f = fixture();
-    double best = 1e30;
+    double best = 1e30, cpu = 1e30;
     for (auto _ : state) {
         // Only the construction is timed (own clock): not the copies, not the release.
         std::vector<Point3> points = f.sourcePoints;
         std::vector<std::vector<uint32_t>> triangles = f.sourceTriangles;
         auto t0 = Clock::now();
+        const double c0 = processSeconds();
         PlainMesh mesh(std::move(points), std::move(triangles));
+        cpu = std::min(cpu, processSeconds() - c0);
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
         benchmark::DoNotOptimize(mesh.triangleCount());
     }
-    report(state, best);
+    report(state, best, cpu);
 }
 BENCHMARK(BM_BuildSurface2MTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -155,8 +167,9 @@ void BM_ClosestPoints1MOnto2MTriangles(benchmark::State& state) {
     const PlainMesh& destination = f.destinationOf(state);
     const uint32_t n = destination.vertexCount();
     const uint32_t block = (n + kTasks - 1) / kTasks;
-    double best = 1e30;
-    for (auto _ : state)
+    double best = 1e30, cpu = 1e30;
+    for (auto _ : state) {
+        const double c0 = processSeconds();
         best = std::min(best, bestOf(1, [&] {
                             f.runner.run((n + block - 1) / block, [&](uint32_t task) {
                                 SurfaceHit hit;
@@ -166,21 +179,26 @@ void BM_ClosestPoints1MOnto2MTriangles(benchmark::State& state) {
                                 }
                             });
                         }));
-    report(state, best);
+        cpu = std::min(cpu, processSeconds() - c0);
+    }
+    report(state, best, cpu);
 }
 BENCHMARK(BM_ClosestPoints1MOnto2MTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Mapping1MOnto2MTriangles(benchmark::State& state) {
     Fixture& f = fixture();
     VertexMapping mapping;
-    double best = 1e30;
-    for (auto _ : state)
+    double best = 1e30, cpu = 1e30;
+    for (auto _ : state) {
+        const double c0 = processSeconds();
         best = std::min(best, bestOf(1, [&] {
                             buildVertexMapping(mapping, *f.source, f.destinationOf(state), false, Matrix4(), Matrix4(),
                                                0, kClosestPoint, f.runner);
                             benchmark::DoNotOptimize(mapping.data());
                         }));
-    report(state, best);
+        cpu = std::min(cpu, processSeconds() - c0);
+    }
+    report(state, best, cpu);
 }
 BENCHMARK(BM_Mapping1MOnto2MTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
