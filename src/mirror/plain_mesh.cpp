@@ -1,7 +1,10 @@
 #include "mirror/plain_mesh.h"
 
+#include "engine/parallel.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -52,15 +55,6 @@ Point3 closestOnDegenerate(const Point3& p, const Point3& a, const Point3& b, co
     return result;
 }
 
-double boxDistance2(const Point3& p, const Point3& lo, const Point3& hi) {
-    double d = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        double e = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0.0);
-        d += e * e;
-    }
-    return d;
-}
-
 // Barycentric weights of q in the UV triangle (a, b, c); false for a triangle
 // without UV area.
 bool uvBarycentric(const Uv& q, const Uv& a, const Uv& b, const Uv& c, std::array<double, 3>& w) {
@@ -73,8 +67,11 @@ bool uvBarycentric(const Uv& q, const Uv& a, const Uv& b, const Uv& c, std::arra
     return true;
 }
 
-constexpr double kUvInside = -1e-12; // UV containment allows only rounding error
-constexpr uint32_t kLeafSize = 4;
+constexpr double kUvInside = -1e-12;         // UV containment allows only rounding error
+constexpr uint32_t kLeafSize = 4;            // at most 7 (a leaf reference holds its count in 3 bits)
+constexpr uint32_t kSerialBelow = 65536;     // smaller meshes are set up on the calling thread
+constexpr uint64_t kMaxTriangles = 1u << 28; // a leaf reference holds its first slot in 28 bits
+constexpr uint32_t kStackSize = 192;         // tree depth stays under 30 code bits + 32 halvings
 
 } // namespace
 
@@ -129,128 +126,394 @@ PlainMesh::PlainMesh(std::vector<Point3> points, std::vector<std::vector<uint32_
     : points_(std::move(points)), polygons_(std::move(polygons)), uvs_(std::move(polygonUvs)) {
     if (!uvs_.empty() && uvs_.size() != polygons_.size())
         throw std::invalid_argument("PlainMesh: one UV list per polygon expected");
-    polygonFirstTriangle_.reserve(polygons_.size() + 1);
-    for (uint32_t f = 0; f < polygons_.size(); ++f) {
-        const auto& poly = polygons_[f];
-        if (!uvs_.empty() && uvs_[f].size() != poly.size())
-            throw std::invalid_argument("PlainMesh: one UV per polygon corner expected");
-        for (uint32_t v : poly)
-            if (v >= points_.size())
-                throw std::invalid_argument("PlainMesh: polygon names a vertex beyond the points");
-        polygonFirstTriangle_.push_back(static_cast<uint32_t>(triangles_.size()));
-        for (uint32_t k = 1; k + 1 < poly.size(); ++k) {
-            Triangle t;
-            t.polygon = f;
-            t.corners = {{0, k, k + 1}};
-            triangles_.push_back(t);
-        }
-    }
-    polygonFirstTriangle_.push_back(static_cast<uint32_t>(triangles_.size()));
-
-    const uint32_t n = static_cast<uint32_t>(triangles_.size());
-    order_.resize(n);
-    std::vector<Point3> centroids(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        order_[i] = i;
-        for (int k = 0; k < 3; ++k) {
-            const Point3& p = points_[vertexOf(triangles_[i], k)];
-            for (int d = 0; d < 3; ++d)
-                centroids[i][d] += p[d] / 3.0;
-        }
-    }
-    if (n) {
-        nodes_.reserve(2 * (n / kLeafSize + 1));
-        buildNode(0, n, centroids);
-    }
+    buildTriangles();
+    buildTree();
     if (!uvs_.empty())
         buildUvGrid();
 }
 
-uint32_t PlainMesh::buildNode(uint32_t first, uint32_t count, std::vector<Point3>& centroids) {
-    const uint32_t index = static_cast<uint32_t>(nodes_.size());
-    nodes_.emplace_back();
-    Point3 lo{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-               std::numeric_limits<double>::infinity()}};
-    Point3 hi{{-lo[0], -lo[1], -lo[2]}};
-    for (uint32_t i = first; i < first + count; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const Point3& p = points_[vertexOf(triangles_[order_[i]], k)];
-            for (int d = 0; d < 3; ++d) {
-                lo[d] = std::min(lo[d], p[d]);
-                hi[d] = std::max(hi[d], p[d]);
+void PlainMesh::buildTriangles() {
+    const size_t polygonCount = polygons_.size();
+    if (polygonCount >= std::numeric_limits<uint32_t>::max())
+        throw std::length_error("PlainMesh: too many polygons");
+    polygonFirstTriangle_.resize(polygonCount + 1);
+    uint64_t total = 0;
+    for (size_t f = 0; f < polygonCount; ++f) {
+        polygonFirstTriangle_[f] = static_cast<uint32_t>(total);
+        total += polygons_[f].size() > 2 ? polygons_[f].size() - 2 : 0;
+        if (total > kMaxTriangles)
+            throw std::length_error("PlainMesh: too many triangles");
+    }
+    polygonFirstTriangle_[polygonCount] = static_cast<uint32_t>(total);
+    triangleCorners_.resize(total);
+
+    // Filled in parallel; each chunk notes its first fault so that the one
+    // reported is the first in polygon order.
+    enum Fault : uint8_t { kNone, kUvCount, kVertexRange };
+    const ChunkPlan plan = planChunks(static_cast<uint32_t>(polygonCount), kSerialBelow);
+    std::vector<uint8_t> faults(std::max<uint32_t>(plan.chunkCount, 1), kNone);
+    auto fill = [&](uint32_t chunk) {
+        const uint32_t first = chunk * plan.chunkSize;
+        const uint32_t last = std::min<uint32_t>(static_cast<uint32_t>(polygonCount), first + plan.chunkSize);
+        const uint32_t pointCount = static_cast<uint32_t>(std::min<size_t>(points_.size(), UINT32_MAX));
+        for (uint32_t f = first; f < last; ++f) {
+            const auto& poly = polygons_[f];
+            if (!uvs_.empty() && uvs_[f].size() != poly.size()) {
+                faults[chunk] = kUvCount;
+                return;
+            }
+            for (uint32_t v : poly)
+                if (v >= pointCount) {
+                    faults[chunk] = kVertexRange;
+                    return;
+                }
+            uint32_t t = polygonFirstTriangle_[f];
+            for (uint32_t k = 1; k + 1 < poly.size(); ++k, ++t) {
+                triangleCorners_[t] = {{poly[0], poly[k], poly[k + 1]}};
             }
         }
-    nodes_[index].lo = lo;
-    nodes_[index].hi = hi;
-    if (count <= kLeafSize) {
-        nodes_[index].first = first;
-        nodes_[index].count = count;
-        return index;
+    };
+    if (plan.parallel)
+        defaultParallelRunner().run(plan.chunkCount, fill);
+    else if (plan.chunkCount)
+        fill(0);
+    for (uint8_t fault : faults) {
+        if (fault == kUvCount)
+            throw std::invalid_argument("PlainMesh: one UV per polygon corner expected");
+        if (fault == kVertexRange)
+            throw std::invalid_argument("PlainMesh: polygon names a vertex beyond the points");
     }
-    int axis = 0;
-    for (int d = 1; d < 3; ++d)
-        if (hi[d] - lo[d] > hi[axis] - lo[axis])
-            axis = d;
-    const uint32_t half = count / 2;
-    std::nth_element(order_.begin() + first, order_.begin() + first + half, order_.begin() + first + count,
-                     [&](uint32_t a, uint32_t b) { return centroids[a][axis] < centroids[b][axis]; });
-    const uint32_t left = buildNode(first, half, centroids);
-    const uint32_t right = buildNode(first + half, count - half, centroids);
-    nodes_[index].left = left;
-    nodes_[index].right = right;
-    return index;
 }
 
-SurfaceTriangle PlainMesh::surfaceTriangle(const Triangle& t) const {
-    SurfaceTriangle s;
-    for (int k = 0; k < 3; ++k) {
-        s.vertices[k] = vertexOf(t, k);
-        s.corners[k] = points_[s.vertices[k]];
+// Builds the closest-point tree: triangles sorted along a Morton curve of
+// their centroids, split where the codes first differ (in halves where they
+// are equal), the subtrees under the top levels built in parallel.
+class PlainMesh::TreeBuilder {
+public:
+    explicit TreeBuilder(PlainMesh& mesh) : mesh_(mesh) {}
+
+    void run() {
+        const uint32_t n = static_cast<uint32_t>(mesh_.triangleCorners_.size());
+        mesh_.nodes_.reset();
+        mesh_.slotTriangle_.assign(n, 0);
+        mesh_.slotCorners_.assign(n, {{0, 0, 0}});
+        if (n == 0)
+            return;
+        ParallelRunner& runner = defaultParallelRunner();
+        sortAlongCurve(runner);
+        parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
+            for (uint32_t s = first; s < first + count; ++s) {
+                const uint32_t t = static_cast<uint32_t>(keys_[s]);
+                mesh_.slotTriangle_[s] = t;
+                mesh_.slotCorners_[s] = mesh_.triangleCorners_[t];
+            }
+        });
+
+        // The top levels, serially, down to ranges worth a task of their own.
+        std::vector<Pending> pending;
+        std::vector<Node> top;
+        const uint32_t taskSize = std::max<uint32_t>(n / 64, 4096);
+        mesh_.root_ = buildTop(top, 0, n, taskSize, pending, -1, 0);
+        const int32_t topCount = static_cast<int32_t>(top.size());
+
+        // Every task gets room for the most inner nodes its range can have
+        // (one less than its triangles); the room left unused is never touched.
+        std::vector<uint32_t> base(pending.size());
+        size_t room = top.size();
+        for (size_t i = 0; i < pending.size(); ++i) {
+            base[i] = static_cast<uint32_t>(room);
+            room += pending[i].count - 1;
+        }
+        mesh_.nodes_.reset(new Node[std::max<size_t>(room, 1)]);
+        Node* nodes = mesh_.nodes_.get();
+        std::copy(top.begin(), top.end(), nodes);
+        std::vector<int32_t> refs(pending.size());
+        std::vector<Box> boxes(pending.size());
+        auto buildOne = [&](uint32_t i) {
+            uint32_t cursor = base[i];
+            refs[i] = buildRange(nodes, cursor, pending[i].first, pending[i].count, boxes[i]);
+        };
+        if (pending.size() > 1)
+            runner.run(static_cast<uint32_t>(pending.size()), buildOne);
+        else
+            buildOne(0);
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (pending[i].parent < 0)
+                mesh_.root_ = refs[i];
+            else
+                setChild(nodes[pending[i].parent], pending[i].side, refs[i], boxes[i]);
+        }
+        // Top nodes come before their children: their boxes fill in backwards.
+        for (int32_t i = topCount - 1; i >= 0; --i)
+            for (int c = 0; c < 2; ++c) {
+                const int32_t child = nodes[i].child[c];
+                if (child >= 0 && child < topCount)
+                    setChild(nodes[i], c, child, unionOf(nodes[child]));
+            }
+        keys_.clear();
+        keys_.shrink_to_fit();
     }
+
+private:
+    struct Pending {
+        uint32_t first, count;
+        int32_t parent; // -1 for the root
+        int side;
+    };
+
+    uint32_t code(uint32_t slot) const { return static_cast<uint32_t>(keys_[slot] >> 32); }
+
+    static uint32_t spreadBits(uint32_t x) { // 10 bits to every third bit
+        x &= 0x3ffu;
+        x = (x | (x << 16)) & 0x030000ffu;
+        x = (x | (x << 8)) & 0x0300f00fu;
+        x = (x | (x << 4)) & 0x030c30c3u;
+        x = (x | (x << 2)) & 0x09249249u;
+        return x;
+    }
+
+    void sortAlongCurve(ParallelRunner& runner) {
+        const auto& points = mesh_.points_;
+        const auto& corners = mesh_.triangleCorners_;
+        const uint32_t n = static_cast<uint32_t>(corners.size());
+        // Bounds of the points (the centroids lie within them).
+        const ChunkPlan plan = planChunks(static_cast<uint32_t>(points.size()), kSerialBelow);
+        std::vector<Point3> los(std::max<uint32_t>(plan.chunkCount, 1)), his(los.size());
+        auto bound = [&](uint32_t chunk) {
+            Point3 lo{{kInf, kInf, kInf}}, hi{{-kInf, -kInf, -kInf}};
+            const size_t last = std::min<size_t>(points.size(), size_t(chunk + 1) * plan.chunkSize);
+            for (size_t v = size_t(chunk) * plan.chunkSize; v < last; ++v)
+                for (int d = 0; d < 3; ++d) {
+                    lo[d] = std::min(lo[d], points[v][d]);
+                    hi[d] = std::max(hi[d], points[v][d]);
+                }
+            los[chunk] = lo;
+            his[chunk] = hi;
+        };
+        if (plan.parallel)
+            runner.run(plan.chunkCount, bound);
+        else if (plan.chunkCount)
+            bound(0);
+        Point3 lo = los[0], scale{{0.0, 0.0, 0.0}};
+        for (size_t c = 1; c < los.size(); ++c)
+            for (int d = 0; d < 3; ++d) {
+                lo[d] = std::min(lo[d], los[c][d]);
+                his[0][d] = std::max(his[0][d], his[c][d]);
+            }
+        for (int d = 0; d < 3; ++d) {
+            const double span = his[0][d] - lo[d];
+            scale[d] = span > 0.0 && std::isfinite(span) ? 1023.0 / span : 0.0;
+        }
+        // Key: the centroid's Morton code above the triangle index, so that
+        // equal codes keep triangle order.
+        keys_.resize(n);
+        parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
+            for (uint32_t t = first; t < first + count; ++t) {
+                uint32_t c = 0;
+                for (int d = 0; d < 3; ++d) {
+                    const double x =
+                        (points[corners[t][0]][d] + points[corners[t][1]][d] + points[corners[t][2]][d]) / 3.0;
+                    const double cell = std::clamp((x - lo[d]) * scale[d], 0.0, 1023.0); // NaN -> 0 below
+                    c |= spreadBits(cell >= 0.0 ? static_cast<uint32_t>(cell) : 0u) << (2 - d);
+                }
+                keys_[t] = (uint64_t(c) << 32) | t;
+            }
+        });
+        // Least significant digit first radix sort of the codes (stable).
+        std::vector<uint64_t> scratch(n);
+        for (int shift = 32; shift < 64; shift += 11) {
+            const uint32_t digits = 1u << 11;
+            std::vector<uint32_t> counts(digits + 1, 0);
+            for (uint64_t k : keys_)
+                ++counts[((k >> shift) & (digits - 1)) + 1];
+            if (counts[((keys_[0] >> shift) & (digits - 1)) + 1] == n)
+                continue; // one digit for all
+            for (uint32_t d = 0; d < digits; ++d)
+                counts[d + 1] += counts[d];
+            for (uint64_t k : keys_)
+                scratch[counts[(k >> shift) & (digits - 1)]++] = k;
+            keys_.swap(scratch);
+        }
+    }
+
+    // Where [first, first + count) splits: the size of its first part.
+    uint32_t splitOf(uint32_t first, uint32_t count) const {
+        const uint32_t last = first + count - 1;
+        const uint32_t a = code(first), b = code(last);
+        if (a == b)
+            return count / 2;
+        const int prefix = __builtin_clz(a ^ b);
+        uint32_t split = first, step = count - 1;
+        do {
+            step = (step + 1) >> 1;
+            const uint32_t probe = split + step;
+            if (probe < last && __builtin_clz(a ^ code(probe)) > prefix)
+                split = probe;
+        } while (step > 1);
+        return split - first + 1;
+    }
+
+    // The next float towards minus infinity, for a finite f.
+    static float stepDown(float f) {
+        if (f == 0.0f)
+            return -std::numeric_limits<float>::denorm_min();
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        bits += f > 0.0f ? -1 : 1;
+        std::memcpy(&f, &bits, sizeof bits);
+        return f;
+    }
+
+    static Box emptyBox() {
+        const float inf = std::numeric_limits<float>::infinity();
+        return {{inf, inf, inf}, {-inf, -inf, -inf}};
+    }
+    static Box unionOf(const Node& node) {
+        Box b;
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min(node.box[k][0], node.box[k][1]);
+            b.hi[k] = std::max(node.box[k + 3][0], node.box[k + 3][1]);
+        }
+        return b;
+    }
+    static void setChild(Node& node, int side, int32_t ref, const Box& box) {
+        node.child[side] = ref;
+        for (int k = 0; k < 3; ++k) {
+            node.box[k][side] = box.lo[k];
+            node.box[k + 3][side] = box.hi[k];
+        }
+    }
+
+    int32_t leafOf(uint32_t first, uint32_t count, Box& box) const {
+        box = emptyBox();
+        for (uint32_t s = first; s < first + count; ++s)
+            for (uint32_t v : mesh_.slotCorners_[s])
+                for (int k = 0; k < 3; ++k) {
+                    // Rounded outwards: a float box always holds the double corners.
+                    const double x = mesh_.points_[v][k];
+                    const float f = static_cast<float>(x);
+                    box.lo[k] = std::min(box.lo[k], double(f) > x ? stepDown(f) : f);
+                    box.hi[k] = std::max(box.hi[k], double(f) < x ? -stepDown(-f) : f);
+                }
+        return ~static_cast<int32_t>((first << 3) | count);
+    }
+
+    // Builds the subtree of [first, count) with its inner nodes from nodes[cursor] on.
+    int32_t buildRange(Node* nodes, uint32_t& cursor, uint32_t first, uint32_t count, Box& box) const {
+        if (count <= kLeafSize)
+            return leafOf(first, count, box);
+        const uint32_t left = splitOf(first, count);
+        const int32_t index = static_cast<int32_t>(cursor++);
+        Box lb, rb;
+        const int32_t l = buildRange(nodes, cursor, first, left, lb);
+        const int32_t r = buildRange(nodes, cursor, first + left, count - left, rb);
+        setChild(nodes[index], 0, l, lb);
+        setChild(nodes[index], 1, r, rb);
+        box = unionOf(nodes[index]);
+        return index;
+    }
+
+    // Like buildRange, but ranges of at most `taskSize` are left to tasks
+    // (their boxes and references are set once built).
+    int32_t buildTop(std::vector<Node>& nodes, uint32_t first, uint32_t count, uint32_t taskSize,
+                     std::vector<Pending>& pending, int32_t parent, int side) const {
+        if (count <= taskSize || count <= kLeafSize) {
+            pending.push_back({first, count, parent, side});
+            return 0;
+        }
+        const uint32_t left = splitOf(first, count);
+        const int32_t index = static_cast<int32_t>(nodes.size());
+        nodes.push_back(Node{});
+        nodes[index].child[0] = buildTop(nodes, first, left, taskSize, pending, index, 0);
+        nodes[index].child[1] = buildTop(nodes, first + left, count - left, taskSize, pending, index, 1);
+        return index;
+    }
+
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+
+    PlainMesh& mesh_;
+    std::vector<uint64_t> keys_; // Morton code << 32 | triangle, in slot order once sorted
+};
+
+void PlainMesh::buildTree() { TreeBuilder(*this).run(); }
+
+PlainMesh::Triangle PlainMesh::triangleAt(uint32_t triangle) const {
+    // The last polygon starting at or before the triangle holds it (polygons
+    // without triangles start where the next one does).
+    const auto next = std::upper_bound(polygonFirstTriangle_.begin(), polygonFirstTriangle_.end(), triangle);
+    Triangle t;
+    t.polygon = static_cast<uint32_t>(next - polygonFirstTriangle_.begin()) - 1;
+    const uint32_t k = triangle - polygonFirstTriangle_[t.polygon] + 1;
+    t.corners = {{0, k, k + 1}};
+    return t;
+}
+
+SurfaceTriangle PlainMesh::surfaceTriangle(uint32_t triangle) const {
+    SurfaceTriangle s;
+    s.vertices = triangleCorners_[triangle];
+    for (int k = 0; k < 3; ++k)
+        s.corners[k] = points_[s.vertices[k]];
     return s;
 }
 
 int64_t PlainMesh::closestTriangle(const Point3& point, Point3& closest, std::array<double, 3>& bary) const {
-    if (nodes_.empty())
+    if (slotTriangle_.empty())
         return -1;
     double best = std::numeric_limits<double>::infinity();
-    int64_t bestTriangle = -1;
-    uint32_t stack[128];
+    uint32_t bestTriangle = std::numeric_limits<uint32_t>::max();
+    int32_t stack[kStackSize];
+    double stackDistance[kStackSize];
     uint32_t depth = 0;
-    stack[depth++] = 0;
-    while (depth) {
-        const Node& node = nodes_[stack[--depth]];
-        if (boxDistance2(point, node.lo, node.hi) > best)
-            continue;
-        if (node.count) {
-            for (uint32_t i = node.first; i < node.first + node.count; ++i) {
-                const Triangle& t = triangles_[order_[i]];
+    int32_t ref = root_;
+    for (;;) {
+        if (ref < 0) {
+            const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
+            for (uint32_t s = first; s < last; ++s) {
+                const Corners& c = slotCorners_[s];
                 std::array<double, 3> w;
-                Point3 q = closestPointOnTriangle(point, points_[vertexOf(t, 0)], points_[vertexOf(t, 1)],
-                                                  points_[vertexOf(t, 2)], w);
-                double d = distance2(point, q);
+                const Point3 q = closestPointOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
+                const double d = distance2(point, q);
                 // Equal distances go to the lower triangle index, whatever the visiting order.
-                if (d < best || (d == best && order_[i] < bestTriangle)) {
+                const uint32_t t = slotTriangle_[s];
+                if (d < best || (d == best && t < bestTriangle)) {
                     best = d;
-                    bestTriangle = order_[i];
+                    bestTriangle = t;
                     closest = q;
                     bary = w;
                 }
             }
-            continue;
-        }
-        // Visit the nearer child first: push it last.
-        double dl = boxDistance2(point, nodes_[node.left].lo, nodes_[node.left].hi);
-        double dr = boxDistance2(point, nodes_[node.right].lo, nodes_[node.right].hi);
-        if (dl <= dr) {
-            stack[depth++] = node.right;
-            stack[depth++] = node.left;
         } else {
-            stack[depth++] = node.left;
-            stack[depth++] = node.right;
+            const Node& node = nodes_[ref];
+            double dist[2];
+            for (int c = 0; c < 2; ++c) {
+                double sum = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double below = double(node.box[k][c]) - point[k];
+                    const double above = point[k] - double(node.box[k + 3][c]);
+                    const double e = std::max(std::max(below, above), 0.0);
+                    sum += e * e;
+                }
+                dist[c] = sum;
+            }
+            // Go on into the nearer child; the farther one waits on the stack.
+            const int nearer = dist[1] < dist[0] ? 1 : 0;
+            if (dist[nearer] <= best) {
+                if (dist[1 - nearer] <= best) {
+                    stack[depth] = node.child[1 - nearer];
+                    stackDistance[depth++] = dist[1 - nearer];
+                }
+                ref = node.child[nearer];
+                continue;
+            }
         }
+        // The next waiting subtree that can still hold a point as near as the best.
+        while (depth && stackDistance[depth - 1] > best)
+            --depth;
+        if (!depth)
+            break;
+        ref = stack[--depth];
     }
-    return bestTriangle;
+    return bestTriangle == std::numeric_limits<uint32_t>::max() ? -1 : int64_t(bestTriangle);
 }
 
 bool PlainMesh::closestPoint(const Point3& point, SurfaceHit& hit) const {
@@ -258,18 +521,17 @@ bool PlainMesh::closestPoint(const Point3& point, SurfaceHit& hit) const {
     int64_t t = closestTriangle(point, hit.point, bary);
     if (t < 0)
         return false;
-    hit.triangle = surfaceTriangle(triangles_[t]);
+    hit.triangle = surfaceTriangle(static_cast<uint32_t>(t));
     return true;
 }
 
 bool PlainMesh::closestPointBruteForce(const Point3& point, SurfaceHit& hit) const {
     double best = std::numeric_limits<double>::infinity();
     int64_t bestTriangle = -1;
-    for (uint32_t i = 0; i < triangles_.size(); ++i) {
-        const Triangle& t = triangles_[i];
+    for (uint32_t i = 0; i < triangleCorners_.size(); ++i) {
+        const Corners& c = triangleCorners_[i];
         std::array<double, 3> w;
-        Point3 q =
-            closestPointOnTriangle(point, points_[vertexOf(t, 0)], points_[vertexOf(t, 1)], points_[vertexOf(t, 2)], w);
+        Point3 q = closestPointOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
         double d = distance2(point, q);
         if (d < best) {
             best = d;
@@ -279,7 +541,7 @@ bool PlainMesh::closestPointBruteForce(const Point3& point, SurfaceHit& hit) con
     }
     if (bestTriangle < 0)
         return false;
-    hit.triangle = surfaceTriangle(triangles_[bestTriangle]);
+    hit.triangle = surfaceTriangle(static_cast<uint32_t>(bestTriangle));
     return true;
 }
 
@@ -291,7 +553,7 @@ bool PlainMesh::uvAtPoint(const Point3& point, Uv& uv) const {
     int64_t t = closestTriangle(point, q, bary);
     if (t < 0)
         return false;
-    const Triangle& tri = triangles_[t];
+    const Triangle tri = triangleAt(static_cast<uint32_t>(t));
     uv = {{0.0, 0.0}};
     for (int k = 0; k < 3; ++k)
         for (int d = 0; d < 2; ++d)
@@ -308,12 +570,12 @@ void PlainMesh::buildUvGrid() {
                 uvLo_[d] = std::min(uvLo_[d], uv[d]);
                 uvHi_[d] = std::max(uvHi_[d], uv[d]);
             }
-    if (triangles_.empty())
+    if (triangleCorners_.empty())
         return;
-    uvCells_ = std::max(1u, static_cast<uint32_t>(std::sqrt(static_cast<double>(triangles_.size()) / 2.0)));
+    uvCells_ = std::max(1u, static_cast<uint32_t>(std::sqrt(static_cast<double>(triangleCorners_.size()) / 2.0)));
     uvGrid_.assign(static_cast<size_t>(uvCells_) * uvCells_, {});
-    for (uint32_t i = 0; i < triangles_.size(); ++i) {
-        const Triangle& t = triangles_[i];
+    for (uint32_t i = 0; i < triangleCorners_.size(); ++i) {
+        const Triangle t = triangleAt(i);
         Uv lo{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}};
         Uv hi{{-lo[0], -lo[1]}};
         for (int k = 0; k < 3; ++k)
@@ -346,7 +608,7 @@ bool PlainMesh::pointAtUv(const Uv& uv, Point3& point, std::vector<SurfaceTriang
     // holding triangle belongs to the first holding polygon.
     const auto& cell = uvGrid_[static_cast<size_t>(uvCell(uv[1], 1)) * uvCells_ + uvCell(uv[0], 0)];
     for (uint32_t i : cell) {
-        const Triangle& t = triangles_[i];
+        const Triangle t = triangleAt(i);
         const auto& polyUvs = uvs_[t.polygon];
         std::array<double, 3> w;
         if (!uvBarycentric(uv, polyUvs[t.corners[0]], polyUvs[t.corners[1]], polyUvs[t.corners[2]], w))
@@ -356,10 +618,10 @@ bool PlainMesh::pointAtUv(const Uv& uv, Point3& point, std::vector<SurfaceTriang
         point = {{0.0, 0.0, 0.0}};
         for (int k = 0; k < 3; ++k)
             for (int d = 0; d < 3; ++d)
-                point[d] += w[k] * points_[vertexOf(t, k)][d];
+                point[d] += w[k] * points_[triangleCorners_[i][k]][d];
         triangles.clear();
         for (uint32_t j = polygonFirstTriangle_[t.polygon]; j < polygonFirstTriangle_[t.polygon + 1]; ++j)
-            triangles.push_back(surfaceTriangle(triangles_[j]));
+            triangles.push_back(surfaceTriangle(j));
         return true;
     }
     return false;

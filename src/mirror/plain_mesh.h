@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace velane {
@@ -34,23 +35,33 @@ public:
     // measured against).
     bool closestPointBruteForce(const Point3& point, SurfaceHit& hit) const;
 
-    uint32_t triangleCount() const { return static_cast<uint32_t>(triangles_.size()); }
+    uint32_t triangleCount() const { return static_cast<uint32_t>(triangleCorners_.size()); }
 
 private:
     struct Triangle {
         uint32_t polygon = 0;
         std::array<uint32_t, 3> corners{{0, 0, 0}}; // corner positions within the polygon
     };
-    struct Node {
-        Point3 lo{}, hi{};
-        uint32_t first = 0; // leaf: first entry of order_
-        uint32_t count = 0; // leaf: triangle count; inner: 0
-        uint32_t left = 0, right = 0;
+    using Corners = std::array<uint32_t, 3>; // a triangle's vertex ids
+    // An inner node of the closest-point tree holds both children's boxes
+    // (one cache line): box[k][c] is child c's low bound on axis k for k < 3
+    // and its high bound on axis k - 3 otherwise. A child reference >= 0 is
+    // an inner node; a negative one r is the leaf of slots [~r >> 3, + (~r & 7)).
+    struct alignas(64) Node {
+        float box[6][2];
+        int32_t child[2];
+        uint32_t unused[2];
     };
+    struct Box {
+        float lo[3], hi[3];
+    };
+    class TreeBuilder;
 
-    uint32_t vertexOf(const Triangle& t, int k) const { return polygons_[t.polygon][t.corners[k]]; }
-    SurfaceTriangle surfaceTriangle(const Triangle& t) const;
-    uint32_t buildNode(uint32_t first, uint32_t count, std::vector<Point3>& centroids);
+    // The polygon a triangle belongs to and its corners' places in that polygon.
+    Triangle triangleAt(uint32_t triangle) const;
+    SurfaceTriangle surfaceTriangle(uint32_t triangle) const;
+    void buildTriangles();
+    void buildTree();
     // Index of the closest triangle and its barycentric weights, -1 without triangles.
     int64_t closestTriangle(const Point3& point, Point3& closest, std::array<double, 3>& barycentric) const;
     void buildUvGrid();
@@ -59,10 +70,12 @@ private:
     std::vector<Point3> points_;
     std::vector<std::vector<uint32_t>> polygons_;
     std::vector<std::vector<Uv>> uvs_;
-    std::vector<Triangle> triangles_;
+    std::vector<Corners> triangleCorners_;       // vertex ids per triangle
     std::vector<uint32_t> polygonFirstTriangle_; // polygon -> its first triangle (triangles are in polygon order)
-    std::vector<Node> nodes_;
-    std::vector<uint32_t> order_; // triangle indices, grouped by leaf
+    std::unique_ptr<Node[]> nodes_;              // may hold unused entries between subtrees
+    int32_t root_ = 0;                           // reference of the root (an inner node or a leaf)
+    std::vector<uint32_t> slotTriangle_;         // leaf slots: the triangle in each, grouped by leaf
+    std::vector<Corners> slotCorners_;           // leaf slots: that triangle's vertex ids
     // UV grid: cells of triangle indices in ascending order.
     Uv uvLo_{}, uvHi_{};
     uint32_t uvCells_ = 0;

@@ -1,0 +1,119 @@
+// The closest-point tree of a plain mesh gives exactly the answer of testing
+// every triangle: the same triangle (the lowest index among equally near
+// ones), the same point.
+
+#include "mirror_test_meshes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace velane::Transfer;
+using mirror_test::hashUnit;
+
+namespace {
+
+void expectSameAsEveryTriangle(const PlainMesh& mesh, const Point3& p, const std::string& what) {
+    SurfaceHit tree, every;
+    const bool found = mesh.closestPoint(p, tree);
+    ASSERT_EQ(found, mesh.closestPointBruteForce(p, every)) << what;
+    if (!found)
+        return;
+    EXPECT_EQ(tree.triangle.vertices, every.triangle.vertices) << what;
+    EXPECT_EQ(tree.point, every.point) << what;
+}
+
+// side x side vertices on a wavy sheet over [0, 1]^2, two triangles per cell.
+PlainMesh sheet(uint32_t side) {
+    std::vector<Point3> points;
+    for (uint32_t j = 0; j < side; ++j)
+        for (uint32_t i = 0; i < side; ++i) {
+            const double x = double(i) / (side - 1), y = double(j) / (side - 1);
+            points.push_back({{x, y, 0.1 * std::sin(6.0 * x) * std::cos(4.0 * y)}});
+        }
+    std::vector<std::vector<uint32_t>> triangles;
+    for (uint32_t j = 0; j + 1 < side; ++j)
+        for (uint32_t i = 0; i + 1 < side; ++i) {
+            const uint32_t a = j * side + i;
+            triangles.push_back({a, a + 1, a + 1 + side});
+            triangles.push_back({a, a + 1 + side, a + side});
+        }
+    return PlainMesh(std::move(points), std::move(triangles));
+}
+
+TEST(PlainMeshClosest, LargeMeshMatchesEveryTriangle) {
+    // Large enough for the tree's subtrees to be built as separate tasks.
+    const PlainMesh mesh = sheet(90);
+    ASSERT_EQ(mesh.triangleCount(), 2u * 89 * 89);
+    for (uint32_t k = 0; k < 400; ++k) {
+        const Point3 p{{0.6 * hashUnit(3 * k) + 0.5, 0.6 * hashUnit(3 * k + 1) + 0.5, 0.3 * hashUnit(3 * k + 2)}};
+        expectSameAsEveryTriangle(mesh, p, "query " + std::to_string(k));
+    }
+    // Exactly on vertices and on edges shared by two or more triangles.
+    for (uint32_t j = 0; j < 90; j += 7)
+        for (uint32_t i = 0; i < 90; i += 11) {
+            const uint32_t v = j * 90 + i;
+            expectSameAsEveryTriangle(mesh, mesh.vertexPosition(v), "vertex " + std::to_string(v));
+            if (i + 1 < 90) {
+                const Point3 a = mesh.vertexPosition(v), b = mesh.vertexPosition(v + 1);
+                expectSameAsEveryTriangle(mesh, {{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2}},
+                                          "edge midpoint " + std::to_string(v));
+            }
+        }
+}
+
+TEST(PlainMeshClosest, TiesAndOddTriangles) {
+    struct Case {
+        const char* what;
+        std::vector<Point3> points;
+        std::vector<std::vector<uint32_t>> polygons;
+        std::vector<Point3> queries;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"the same triangle twice, the later one first in the tree's order",
+         {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{5, 5, 5}}, {{6, 5, 5}}, {{5, 6, 5}}},
+         {{3, 4, 5}, {1, 2, 0}, {0, 1, 2}, {2, 0, 1}, {3, 5, 4}},
+         {{{0.2, 0.2, 1.0}}, {{0.5, 0.5, 0.0}}, {{-1, -1, 0}}, {{5.2, 5.2, 4.0}}}},
+        {"duplicate points: two vertices at one place",
+         {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 0}}, {{-1, 0, 0}}, {{0, -1, 0}}},
+         {{0, 1, 2}, {3, 4, 5}},
+         {{{0, 0, 0}}, {{0, 0, 2}}, {{-0.5, 0.5, 0}}, {{0.5, -0.5, 0}}}},
+        {"triangles without area: a segment and a single point",
+         {{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0, 0}}, {{3, 3, 3}}, {{0, 2, 0}}, {{1, 2, 0}}, {{0, 3, 0}}},
+         {{0, 1, 2}, {3, 3, 3}, {4, 5, 6}},
+         {{{0.5, 0.5, 0}}, {{3, 3, 2}}, {{1.5, -1, 0}}, {{0.5, 1.0, 0}}, {{0, 0, 0}}}},
+        {"a fan polygon and a query on its inner edges",
+         {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}, {{-1, 0.5, 0}}},
+         {{0, 1, 2, 3, 4}},
+         {{{0.5, 0.5, 0}}, {{0.5, 0.5, 1}}, {{0, 0.5, 0}}, {{-2, 0.5, 0}}}},
+        {"queries that are not numbers",
+         {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}},
+         {{0, 1, 2}},
+         {{{nan, 0, 0}}, {{0, nan, nan}}}},
+    };
+    for (const Case& c : cases) {
+        const PlainMesh mesh(c.points, c.polygons);
+        for (size_t q = 0; q < c.queries.size(); ++q)
+            expectSameAsEveryTriangle(mesh, c.queries[q], std::string(c.what) + ", query " + std::to_string(q));
+    }
+}
+
+TEST(PlainMeshClosest, BadPolygonsOfALargeMeshAreRefused) {
+    // Enough polygons for them to be read in parallel: the fault sits in a later chunk.
+    std::vector<Point3> points{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+    std::vector<std::vector<uint32_t>> polygons(70000, std::vector<uint32_t>{0, 1, 2});
+    polygons[55555] = {0, 1, 3};
+    EXPECT_THROW(PlainMesh(points, polygons), std::invalid_argument);
+    polygons[55555] = {0, 1, 2};
+    std::vector<std::vector<Uv>> uvs(polygons.size(), std::vector<Uv>(3, Uv{{0.0, 0.0}}));
+    uvs[69999].pop_back();
+    EXPECT_THROW(PlainMesh(points, polygons, uvs), std::invalid_argument);
+    EXPECT_EQ(PlainMesh(points, polygons).triangleCount(), 70000u);
+}
+
+} // namespace
