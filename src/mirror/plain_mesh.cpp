@@ -347,7 +347,9 @@ private:
         do {
             step = (step + 1) >> 1;
             const uint32_t probe = split + step;
-            if (probe < last && __builtin_clz(a ^ code(probe)) > prefix)
+            // Equal codes share all 32 bits (clz of 0 is undefined).
+            const uint32_t differ = probe < last ? a ^ code(probe) : 0;
+            if (probe < last && (differ == 0 || __builtin_clz(differ) > prefix))
                 split = probe;
         } while (step > 1);
         return split - first + 1;
