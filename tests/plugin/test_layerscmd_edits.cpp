@@ -460,9 +460,16 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
     ASSERT_GT(done, 1500);
     const State last = state();
     const size_t entries = mh::UndoQueue::get().size();
+    // Every step of the walk back and forth is compared in the release pass; the
+    // address sanitizer pass, several times slower, samples every 16th.
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t stride = 16;
+#else
+    const size_t stride = 1;
+#endif
     for (size_t i = 0; i < entries; ++i) {
         ASSERT_TRUE(mel("undo").ok);
-        if (i % 16 == 0)
+        if (i % stride == 0)
             expectSkinIsFullComposition("undo " + std::to_string(i));
     }
     const State undone = state();
@@ -471,7 +478,7 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
     EXPECT_EQ(first.skin, undone.skin);
     for (size_t i = 0; i < entries; ++i) {
         ASSERT_TRUE(mel("redo").ok);
-        if (i % 16 == 0)
+        if (i % stride == 0)
             expectSkinIsFullComposition("redo " + std::to_string(i));
     }
     EXPECT_TRUE(last == state());
@@ -504,8 +511,9 @@ TEST_F(LayersCmd, SkinClusterFollowsWholeLayerEditsUndoAndRedo) {
         SCOPED_TRACE(edit);
         const std::vector<double> before = skinWeights();
         ok("vln2Layers " + edit + " pl");
-        if (c.changesSkin)
+        if (c.changesSkin) {
             EXPECT_NE(before, skinWeights()) << "the edit did not reach the skinCluster";
+        }
         expectSkinIsFullComposition("edit");
         ok("undo");
         EXPECT_EQ(before, skinWeights());
