@@ -6,6 +6,11 @@
 
 #include "plugin/plugins.h"
 
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
 MStatus initializePlugin(MObject obj);
 MStatus uninitializePlugin(MObject obj);
 
@@ -42,6 +47,17 @@ inline std::vector<double> layerValues(const std::string& mesh, int layer, const
     Run r = melShowingErrors("vln2Layers -q -w -pt " + target + " -id " + std::to_string(layer) + " " + mesh);
     EXPECT_TRUE(r.ok) << r.error;
     return r.result.doubles;
+}
+
+// "v0,v1,..." of value(0) .. value(count - 1), as vln2Layers -vertexWeights takes them.
+inline std::string numberList(int count, const std::function<double(int)>& value) {
+    std::string s;
+    for (int v = 0; v < count; ++v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%.6g", v ? "," : "", value(v));
+        s += buf;
+    }
+    return s;
 }
 
 } // namespace script

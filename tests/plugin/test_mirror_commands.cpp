@@ -28,15 +28,7 @@ const int kInfluences = 3;
 script::Run mel(const std::string& text) { return script::melShowingErrors(text); }
 std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
 
-std::string list(const std::function<double(int)>& value) {
-    std::string s;
-    for (int v = 0; v < kVerts; ++v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%.6g", v ? "," : "", value(v));
-        s += buf;
-    }
-    return s;
-}
+std::string list(const std::function<double(int)>& value) { return script::numberList(kVerts, value); }
 
 using Rows = std::vector<std::vector<double>>; // [vertex][influence]
 

@@ -61,13 +61,7 @@ void shiftPoints(const std::string& name, double dx) {
 }
 
 std::string list(size_t count, const std::function<double(size_t)>& value) {
-    std::string s;
-    for (size_t v = 0; v < count; ++v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%.6g", v ? "," : "", value(v));
-        s += buf;
-    }
-    return s;
+    return script::numberList(static_cast<int>(count), [&](int v) { return value(static_cast<size_t>(v)); });
 }
 
 class TransferCommand : public LinkedPluginTest {
@@ -110,18 +104,10 @@ protected:
     }
 
     std::vector<double> values(const std::string& mesh, int id, const std::string& target) {
-        script::Run r = mel("vln2Layers -q -w -pt " + target + " -id " + std::to_string(id) + " " + mesh);
-        EXPECT_TRUE(r.ok) << r.error;
-        return r.result.doubles;
+        return script::layerValues(mesh, id, target);
     }
     std::vector<double> skin(const std::string& mesh, const std::string& cluster, size_t count) {
-        std::vector<double> all;
-        for (size_t v = 0; v < count; ++v) {
-            script::Run r = mel("skinPercent -q -v " + cluster + " " + mesh + ".vtx[" + std::to_string(v) + "]");
-            EXPECT_TRUE(r.ok) << r.error;
-            all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
-        }
-        return all;
+        return script::skinWeights(cluster, mesh, static_cast<int>(count));
     }
     std::string layers(const std::string& mesh) { return script::text("vln2Layers -q -ll " + mesh); }
     // The dense vertex at a coarse vertex's world position.

@@ -374,9 +374,11 @@ TEST_F(ToolsCommandTest, UnifyAveragesEachSelectedIslandOrAllOfThemTogether) {
                     EXPECT_NEAR(r[v][i], c.effect * avg[i] + (1.0 - c.effect) * base[v][i], 1e-6)
                         << "vertex " << v << " influence " << i;
         }
-        for (int v = 0; v < kVerts; ++v)
-            if (std::find(both.begin(), both.end(), v) == both.end())
+        for (int v = 0; v < kVerts; ++v) {
+            if (std::find(both.begin(), both.end(), v) == both.end()) {
                 EXPECT_EQ(r[v], base[v]) << "unselected vertex " << v;
+            }
+        }
         ok("undo");
     }
     // The two islands differ, so their averages do.
@@ -388,7 +390,7 @@ TEST_F(ToolsCommandTest, UndoAndRedoGiveBackExactLayerDataAndSkinWeights) {
     ok("softSelect -sse 1 -ssd 1.5");
     selectVertices({vertexAt(0, 0), vertexAt(-2, 2)});
     const std::string onBase = "{\"target\": \"pl\", \"layer\": 1, ";
-    for (const std::string json : {
+    for (const std::string& json : {
              onBase +
                  "\"tool\": \"floodWeights\", \"mode\": 1, \"intensity\": 0.6, \"iterations\": 1, \"influence\": 2}",
              onBase + "\"tool\": \"floodWeights\", \"mode\": 4, \"intensity\": 0.8, \"iterations\": 2}",

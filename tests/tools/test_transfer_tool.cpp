@@ -18,7 +18,7 @@ std::string ok(const std::string& cmd) { return script::okShowingErrors(cmd); }
 
 std::string tools(const std::string& json) { return toolcalls::mel(json); }
 
-std::string list(const std::function<double(int)>& value) { return toolcalls::numberList(kVerts, value); }
+std::string list(const std::function<double(int)>& value) { return script::numberList(kVerts, value); }
 
 // Everything a mesh's layers 1 .. count hold, per paint target, and its skin weights.
 struct MeshState {

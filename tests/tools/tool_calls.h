@@ -7,8 +7,6 @@
 #include <maya/MArgList.h>
 #include <maya/MString.h>
 
-#include <cstdio>
-#include <functional>
 #include <string>
 
 namespace toolcalls {
@@ -32,17 +30,6 @@ inline MStatus run(ToolsCommand& command, const std::string& json) {
 inline MStatus direct(const std::string& json) {
     ToolsCommand command;
     return run(command, json);
-}
-
-// "v0,v1,..." of value(0) .. value(count - 1), as vln2Layers -vertexWeights takes them.
-inline std::string numberList(int count, const std::function<double(int)>& value) {
-    std::string s;
-    for (int v = 0; v < count; ++v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%.6g", v ? "," : "", value(v));
-        s += buf;
-    }
-    return s;
 }
 
 } // namespace toolcalls
