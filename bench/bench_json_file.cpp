@@ -13,6 +13,7 @@
 #include "host/reference_mesh.h"
 #include "host/skin_cluster_access.h"
 
+#include "bench_mel.h"
 #include "cmd/runtime.h"
 
 #include <maya/MSelectionList.h>
@@ -39,17 +40,8 @@ constexpr int kSideX = 399, kSideY = 499; // (399 + 1) x (499 + 1) = 200,000 ver
 constexpr int kJoints = 32;
 constexpr int kLayers = 8;
 
-bool mel(const std::string& text) {
-    mh::MelOptions o;
-    std::ostringstream out;
-    o.out = &out;
-    const mh::MelOutcome r = mh::executeMel(text, o);
-    if (!r.status)
-        std::fprintf(stderr, "%s: %s\n", text.c_str(), r.firstError.c_str());
-    return static_cast<bool>(r.status);
-}
-
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using bench::mel;
+using bench::seconds;
 
 template <class F>
 double timed(F&& f) {

@@ -5,6 +5,7 @@
 // vertex. Each iteration runs `vln2Layers -addLayer` through the script runtime (the first
 // layer of the tree) and undoes it untimed. Counters: the best times in milliseconds and the
 // ratio first layer / getWeights (goal: at most 2).
+#include "bench_mel.h"
 #include "cmd/runtime.h"
 #include "plugin/plugins.h"
 
@@ -28,17 +29,8 @@ namespace {
 constexpr int kSide = 999; // faces per side: (kSide + 1)^2 = 1,000,000 vertices
 constexpr int kJoints = 32;
 
-bool mel(const std::string& text) {
-    mh::MelOptions o;
-    std::ostringstream out;
-    o.out = &out;
-    const mh::MelOutcome r = mh::executeMel(text, o);
-    if (!r.status)
-        std::fprintf(stderr, "%s: %s\n", text.c_str(), r.firstError.c_str());
-    return static_cast<bool>(r.status);
-}
-
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using bench::mel;
+using bench::seconds;
 
 struct Scene {
     bool ok = false;
