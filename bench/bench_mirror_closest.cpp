@@ -12,6 +12,7 @@
 // triangles' vertex ids) measured in the same run. The load average is
 // reported next to them: the machine is shared.
 
+#include "bench_best_of.h"
 #include "engine/parallel.h"
 #include "mirror/build_mapping.h"
 #include "mirror/plain_mesh.h"
@@ -90,16 +91,7 @@ Fixture& fixture() {
     return f;
 }
 
-template <typename Body>
-double bestOf(int runs, Body body) {
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        auto t0 = Clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
+using bench::bestOf;
 
 // Processor time of the whole process (every thread), in seconds: less
 // disturbed than the wall clock when other programs hold the cores.

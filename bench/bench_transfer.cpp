@@ -7,6 +7,7 @@
 //   - the whole transfer with the destination's recomposition, and building the source surface
 //     (its closest-point tree), for scale.
 
+#include "bench_best_of.h"
 #include "engine/skin_layer_manager.h"
 #include "mirror/build_mapping.h"
 #include "mirror/layer_transfer.h"
@@ -130,16 +131,7 @@ Fixture& fixture() {
     return f;
 }
 
-template <typename Body>
-double bestOf(int runs, Body body) {
-    double best = 1e30;
-    for (int rep = 0; rep < runs; ++rep) {
-        auto t0 = Clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
+using bench::bestOf;
 
 // The fastest iteration, in seconds: the machine is shared, and the fastest run is the one least
 // disturbed (the references are taken the same way).
