@@ -282,6 +282,16 @@ void BM_StampToSkin(benchmark::State& state) {
         sum.whole += seconds(t4 - t0);
         reached = stroke.affected.count();
     }
+    // The hit test right after the display mesh was reloaded (as after each redraw of a deforming
+    // mesh), which rebuilds its triangle boxes first.
+    double reloaded = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        mesh.changed();
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(hitTest(view, mesh, 500, 500, settings, SelectionWeightsView()).hit);
+        reloaded = std::min(reloaded, seconds(Clock::now() - t0));
+    }
+    state.counters["hit_test_after_reload_ms"] = reloaded * 1e3;
     report(state, sum, double(state.iterations()), true, s);
     state.counters["vertices"] = reached;
     state.counters["written_influences"] = s.binding.writtenInfluences;
