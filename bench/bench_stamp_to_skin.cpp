@@ -1,7 +1,9 @@
 // One brush stamp in the stand-in, from the pointer position to the weights
 // written into a real skinCluster, step by step:
 //
-//   hit_test   the pointer ray against the displayed mesh (2,000,000 triangles)
+//   hit_test   the pointer ray against the displayed mesh (2,000,000 triangles);
+//              hit_test_after_reload is one right after the displayed points
+//              were reloaded (as after a redraw of the deforming mesh)
 //   selection  the surface projection: the vertices under the brush and their
 //              brush weights (about 10,000 of them)
 //   mode       replace mode on the painted layer, with the undo recording
@@ -13,7 +15,8 @@
 // vertex. The references, measured in the same run: a full recomposition of
 // the mesh (without the write), the full update with the write of every
 // vertex, and one -stamp of vln2BrushHandlerCmd as a script stroke runs it.
-// The neighbour table of the mesh is built as -beginStroke builds it.
+// The neighbour table of the mesh is built as -beginStroke builds it, and the
+// start of a stroke (its snapshot of the layer) is timed once per stroke.
 #include "bench_mel.h"
 
 #include "engine/skin_layer_manager.h"
@@ -241,13 +244,16 @@ void BM_StampToSkin(benchmark::State& state) {
     std::unique_ptr<LayerDataSnapshot> recorder;
 
     Times sum;
+    double strokeStart = 1e30; // once per stroke, before its first stamp
     uint32_t step = 0, reached = 0;
     for (auto _ : state) {
         // A new stroke at every round of the lattice (untimed): the maxima start at 0 again.
         if (step % (kLattice * kLattice) == 0) {
             state.PauseTiming();
             recorder = std::make_unique<LayerDataSnapshot>();
+            const auto t0 = Clock::now();
             beginStroke(stroke, *recorder, settings, *s.painted, s.painted->paintTarget);
+            strokeStart = std::min(strokeStart, seconds(Clock::now() - t0));
             state.ResumeTiming();
         }
         const int px = 80 + (step % kLattice) * 130, py = 80 + ((step / kLattice) % kLattice) * 130;
@@ -292,6 +298,7 @@ void BM_StampToSkin(benchmark::State& state) {
         reloaded = std::min(reloaded, seconds(Clock::now() - t0));
     }
     state.counters["hit_test_after_reload_ms"] = reloaded * 1e3;
+    state.counters["stroke_start_ms"] = strokeStart * 1e3;
     report(state, sum, double(state.iterations()), true, s);
     state.counters["vertices"] = reached;
     state.counters["written_influences"] = s.binding.writtenInfluences;
@@ -315,7 +322,7 @@ void BM_ScriptStamp(benchmark::State& state) {
     Times sum;
     uint32_t step = 0;
     for (auto _ : state) {
-        if (step % (kLattice * kLattice) == 0) {
+        if (step == 0) {
             state.PauseTiming();
             mh::UndoQueue::get().flush(); // drops the strokes before
             if (!mel("vln2BrushHandlerCmd -beginStroke grid")) {
@@ -340,7 +347,7 @@ void BM_ScriptStamp(benchmark::State& state) {
     mel("vln2BrushHandlerCmd -endStroke");
     report(state, sum, double(state.iterations()), false, s);
 }
-BENCHMARK(BM_ScriptStamp)->Unit(benchmark::kMillisecond)->Iterations(98)->UseRealTime();
+BENCHMARK(BM_ScriptStamp)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace
 
