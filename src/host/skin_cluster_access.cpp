@@ -414,15 +414,12 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
         MObject component = componentFn.create(MFn::kMeshVertComponent);
         for (uint32_t k = 0; k < m; ++k)
             componentFn.addElement(static_cast<int>(dirty.at(first + k)));
-        for (uint32_t c = 0; c < e; ++c) {
-            const int32_t column = columns[c];
-            if (column < 0 || !root.hasData()) {
-                for (uint32_t k = 0; k < m; ++k)
-                    buffer[k * e + c] = 0.0;
-                continue;
-            }
-            for (uint32_t k = 0; k < m; ++k)
-                buffer[k * e + c] = root.row(dirty.at(first + k))[column];
+        // Vertex after vertex, so that each root row is read once and the
+        // buffer is filled in order.
+        for (uint32_t k = 0; k < m; ++k) {
+            const float* row = root.hasData() ? root.row(dirty.at(first + k)) : nullptr;
+            for (uint32_t c = 0; c < e; ++c)
+                buffer[k * e + c] = (row && columns[c] >= 0) ? row[columns[c]] : 0.0;
         }
         skinFn.setWeights(meshPath, component, physical, buffer, false, nullptr);
     }

@@ -47,6 +47,7 @@ MStatus loadDisplayMesh(DisplayMesh& out, const MObject& meshData) {
         out.points[3 * i + 1] = points[i].y;
         out.points[3 * i + 2] = points[i].z;
     }
+    out.changed();
     if (out.topologyLoaded && previousCount == points.length())
         return MStatus::kSuccess;
 

@@ -167,6 +167,58 @@ TEST(HitTest, NearestTriangleSelectionAwareAndMisses) {
     EXPECT_FALSE(hitTest(OrthoView(), DisplayMesh(), 17, 4, settings, SelectionWeightsView()).hit);
 }
 
+// Three n x n grids of unit quads over x, y in 0..n, each grid its own
+// vertices: one at z = -2, then two at z = 0 (the second a copy of the first).
+DisplayMesh stackedGrids(uint32_t n) {
+    DisplayMesh mesh;
+    for (float z : {-2.0f, 0.0f, 0.0f}) {
+        const uint32_t base = mesh.pointCount();
+        for (uint32_t y = 0; y <= n; ++y)
+            for (uint32_t x = 0; x <= n; ++x)
+                mesh.points.insert(mesh.points.end(), {float(x), float(y), z});
+        for (uint32_t j = 0; j < n; ++j)
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t a = base + j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+                mesh.triangles.insert(mesh.triangles.end(), {a, b, c, a, c, d});
+            }
+    }
+    return mesh;
+}
+
+TEST(HitTest, LargeMeshNearestFirstOfEqualsAndMovedPoints) {
+    // Thousands of triangles: the back grid comes first, the front grid and
+    // its copy later. Every hit is on the front grid's first copy.
+    const uint32_t n = 24, perGrid = (n + 1) * (n + 1);
+    DisplayMesh mesh = stackedGrids(n);
+    BrushSettings settings;
+    const int pixels[][2] = {{17, 4}, {235, 231}, {120, 125}, {5, 200}, {239, 1}};
+    for (const auto& p : pixels) {
+        const BrushHit hit = hitTest(OrthoView(), mesh, p[0], p[1], settings, SelectionWeightsView());
+        ASSERT_TRUE(hit.hit) << p[0] << ", " << p[1];
+        EXPECT_NEAR(hit.point.x, p[0] * 0.1f, 1e-4f);
+        EXPECT_NEAR(hit.point.y, p[1] * 0.1f, 1e-4f);
+        EXPECT_EQ(hit.point.z, 0.0f);
+        for (uint32_t v : hit.triangle) {
+            EXPECT_GE(v, perGrid) << p[0] << ", " << p[1];
+            EXPECT_LT(v, 2 * perGrid) << p[0] << ", " << p[1];
+        }
+    }
+    EXPECT_FALSE(hitTest(OrthoView(), mesh, 300, 10, settings, SelectionWeightsView()).hit);
+
+    // Points moved in place (30 along x) and the change announced: the hit
+    // follows them.
+    for (size_t i = 0; i < mesh.points.size(); i += 3)
+        mesh.points[i] += 30.0f;
+    mesh.changed();
+    EXPECT_FALSE(hitTest(OrthoView(), mesh, 17, 4, settings, SelectionWeightsView()).hit);
+    const BrushHit moved = hitTest(OrthoView(), mesh, 317, 4, settings, SelectionWeightsView());
+    ASSERT_TRUE(moved.hit);
+    EXPECT_NEAR(moved.point.x, 31.7f, 1e-4f);
+    EXPECT_EQ(moved.point.z, 0.0f);
+    EXPECT_GE(moved.triangle[0], perGrid);
+    EXPECT_LT(moved.triangle[0], 2 * perGrid);
+}
+
 TEST(ScreenProjection, ReachesEveryPlaneInsideTheCone) {
     const DisplayMesh mesh = twoPlanes();
     StampRequest request;

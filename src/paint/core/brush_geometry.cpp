@@ -132,6 +132,76 @@ BrushCone brushCone(const BrushView& view, int x, int y, double pixelRadius) {
     return cone;
 }
 
+namespace {
+
+// Triangles per hit-test box: small enough that a ray crosses few boxes, large
+// enough that the boxes are a small fraction of the mesh.
+constexpr uint32_t kHitRun = 256;
+
+const std::vector<float>& hitBoxes(const DisplayMesh& mesh) {
+    DisplayMesh::HitBoxes& cache = mesh.hitBoxes;
+    if (cache.version == mesh.version && cache.points == mesh.points.data() &&
+        cache.pointValues == mesh.points.size() && cache.triangles == mesh.triangles.data() &&
+        cache.triangleValues == mesh.triangles.size())
+        return cache.boxes;
+    const uint32_t pointCount = mesh.pointCount(), triangleCount = mesh.triangleCount();
+    const uint32_t runs = (triangleCount + kHitRun - 1) / kHitRun;
+    cache.boxes.assign(6 * static_cast<size_t>(runs), 0.0f);
+    for (uint32_t r = 0; r < runs; ++r) {
+        float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        const uint32_t end = std::min(triangleCount, (r + 1) * kHitRun);
+        for (size_t i = 3 * static_cast<size_t>(r) * kHitRun; i < 3 * static_cast<size_t>(end); ++i) {
+            const uint32_t v = mesh.triangles[i];
+            if (v >= pointCount)
+                continue; // such a triangle is never hit
+            const float* p = &mesh.points[3 * static_cast<size_t>(v)];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], p[a]);
+                hi[a] = std::max(hi[a], p[a]);
+            }
+        }
+        // Widened a little, so that a hit the triangle test finds by rounding
+        // just outside a triangle still falls in its box.
+        for (int a = 0; a < 3; ++a) {
+            const float margin = 1e-4f * (hi[a] - lo[a]) + 1e-4f * std::max(std::fabs(lo[a]), std::fabs(hi[a])) + 1e-6f;
+            cache.boxes[6 * r + a] = lo[a] - margin;
+            cache.boxes[6 * r + 3 + a] = hi[a] + margin;
+        }
+    }
+    cache.version = mesh.version;
+    cache.points = mesh.points.data();
+    cache.pointValues = mesh.points.size();
+    cache.triangles = mesh.triangles.data();
+    cache.triangleValues = mesh.triangles.size();
+    return cache.boxes;
+}
+
+// Whether the ray origin + t direction, t > 0, meets the box at a t no larger
+// than `limit`. A box that is empty (no valid triangle) is never met.
+bool rayMeetsBox(const float* box, const Vec3f& origin, const Vec3f& direction, float limit) {
+    const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+    float enter = 0.0f, leave = limit;
+    for (int a = 0; a < 3; ++a) {
+        if (!(box[a] <= box[3 + a]))
+            return false;
+        if (d[a] == 0.0f) {
+            if (o[a] < box[a] || o[a] > box[3 + a])
+                return false;
+            continue;
+        }
+        float t0 = (box[a] - o[a]) / d[a], t1 = (box[3 + a] - o[a]) / d[a];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 BrushHit hitTest(const BrushView& view, const DisplayMesh& mesh, int x, int y, const BrushSettings& settings,
                  const SelectionWeightsView& selection) {
     BrushHit hit;
@@ -144,39 +214,48 @@ BrushHit hitTest(const BrushView& view, const DisplayMesh& mesh, int x, int y, c
     const uint32_t pointCount = mesh.pointCount();
     const float* points = mesh.points.data();
     const uint32_t triangleCount = mesh.triangleCount();
+    const std::vector<float>& boxes = hitBoxes(mesh);
     float nearest = 0.0f;
     float bestU = 0.0f, bestV = 0.0f;
     int64_t best = -1;
-    for (uint32_t t = 0; t < triangleCount; ++t) {
-        const uint32_t* tri = &mesh.triangles[3 * static_cast<size_t>(t)];
-        if (tri[0] >= pointCount || tri[1] >= pointCount || tri[2] >= pointCount)
+    for (uint32_t run = 0; run < boxes.size() / 6; ++run) {
+        // Runs whose box the ray misses, or meets only beyond the nearest hit
+        // so far (with room for rounding), cannot hold a nearer triangle.
+        const float limit = best < 0 ? INFINITY : nearest * 1.001f + 1e-6f;
+        if (!rayMeetsBox(&boxes[6 * static_cast<size_t>(run)], origin, direction, limit))
             continue;
-        if (selection.present() && selection.at(tri[0]) <= 0.001f && selection.at(tri[1]) <= 0.001f &&
-            selection.at(tri[2]) <= 0.001f)
-            continue;
-        const Vec3f p0 = pointAt(points, tri[0]);
-        const Vec3f e1 = sub(pointAt(points, tri[1]), p0);
-        const Vec3f e2 = sub(pointAt(points, tri[2]), p0);
-        const Vec3f p = cross(direction, e2);
-        const float det = dot(e1, p);
-        if (det > -1e-6f && det < 1e-6f)
-            continue;
-        const Vec3f s = sub(origin, p0);
-        const float u = dot(s, p) / det;
-        if (u < 0.0f || u > 1.0f)
-            continue;
-        const Vec3f q = cross(s, e1);
-        const float v = dot(direction, q) / det;
-        if (v < 0.0f || u + v > 1.0f)
-            continue;
-        const float along = dot(e2, q) / det;
-        if (along <= 0.0f)
-            continue;
-        if (best < 0 || along < nearest) {
-            best = t;
-            nearest = along;
-            bestU = u;
-            bestV = v;
+        const uint32_t end = std::min(triangleCount, (run + 1) * kHitRun);
+        for (uint32_t t = run * kHitRun; t < end; ++t) {
+            const uint32_t* tri = &mesh.triangles[3 * static_cast<size_t>(t)];
+            if (tri[0] >= pointCount || tri[1] >= pointCount || tri[2] >= pointCount)
+                continue;
+            if (selection.present() && selection.at(tri[0]) <= 0.001f && selection.at(tri[1]) <= 0.001f &&
+                selection.at(tri[2]) <= 0.001f)
+                continue;
+            const Vec3f p0 = pointAt(points, tri[0]);
+            const Vec3f e1 = sub(pointAt(points, tri[1]), p0);
+            const Vec3f e2 = sub(pointAt(points, tri[2]), p0);
+            const Vec3f p = cross(direction, e2);
+            const float det = dot(e1, p);
+            if (det > -1e-6f && det < 1e-6f)
+                continue;
+            const Vec3f s = sub(origin, p0);
+            const float u = dot(s, p) / det;
+            if (u < 0.0f || u > 1.0f)
+                continue;
+            const Vec3f q = cross(s, e1);
+            const float v = dot(direction, q) / det;
+            if (v < 0.0f || u + v > 1.0f)
+                continue;
+            const float along = dot(e2, q) / det;
+            if (along <= 0.0f)
+                continue;
+            if (best < 0 || along < nearest) {
+                best = t;
+                nearest = along;
+                bestU = u;
+                bestV = v;
+            }
         }
     }
     if (best < 0)

@@ -149,30 +149,29 @@ void directKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
 
 void smoothKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     LayerWeights& live = stroke.layer->weights;
-    const LayerWeights& snap = stroke.weightsSnapshot;
     const MeshNeighbourTable* table = stroke.neighbours;
-    if (!live.hasData() || !snap.hasData())
+    if (!live.hasData() || stroke.smoothingWidth == 0)
         return;
-    const uint32_t width = std::min(live.columns, snap.columns);
+    const uint32_t width = std::min(live.columns, stroke.smoothingWidth);
     const bool fixed = stroke.settings.fixedInfluencesPerVertex;
     std::vector<float> average(width); // once per slice
     for (uint32_t p = first; p < first + count; ++p) {
         const uint32_t v = stroke.affected.at(p);
-        if (v >= live.rows || v >= snap.rows || v >= stroke.vertexBrushWeight.size())
+        if (v >= live.rows || v >= stroke.vertexBrushWeight.size())
             continue;
         const float g = stroke.vertexBrushWeight[v] * stroke.vertexIntensity[v];
         std::fill(average.begin(), average.end(), 0.0f);
         if (table && v < table->vertexCount)
             for (uint64_t i = table->begin(v); i < table->end(v); ++i) {
                 const uint32_t n = table->neighbourIndex[i];
-                if (n >= snap.rows)
+                if (n >= live.rows)
                     continue;
                 const float w = table->neighbourWeight[i];
-                const float* nr = snap.row(n);
+                const float* nr = stroke.smoothingRow(n);
                 for (uint32_t k = 0; k < width; ++k)
                     average[k] += w * nr[k];
             }
-        const float* own = snap.row(v);
+        const float* own = stroke.smoothingRow(v);
         if (fixed) {
             float total = 0.0f, kept = 0.0f;
             for (uint32_t k = 0; k < width; ++k) {
@@ -199,17 +198,16 @@ void smoothKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
 // channel, so a row sums to 1 minus that channel's share afterwards.
 void sharpenKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     LayerWeights& live = stroke.layer->weights;
-    const LayerWeights& snap = stroke.weightsSnapshot;
-    if (!live.hasData() || !snap.hasData())
+    if (!live.hasData() || stroke.smoothingWidth == 0)
         return;
-    const uint32_t width = std::min(live.columns, snap.columns);
+    const uint32_t width = std::min(live.columns, stroke.smoothingWidth);
     for (uint32_t p = first; p < first + count; ++p) {
         const uint32_t v = stroke.affected.at(p);
-        if (v >= live.rows || v >= snap.rows || v >= stroke.vertexBrushWeight.size())
+        if (v >= live.rows || v >= stroke.vertexBrushWeight.size())
             continue;
         const float c = stroke.vertexIntensity[v] * stroke.vertexBrushWeight[v];
-        const float* own = snap.row(v);
-        const float d = sumRow(own, snap.columns);
+        const float* own = stroke.smoothingRow(v);
+        const float d = sumRow(own, stroke.smoothingWidth);
         if (std::fabs(d) < kTiny)
             continue;
         const float unassigned = 1.0f - clamp01(d);
@@ -251,6 +249,42 @@ void modeKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     case kPaintSmooth: smoothKernel(stroke, first, count); break;
     case kPaintSharpen: sharpenKernel(stroke, first, count); break;
     default: break;
+    }
+}
+
+// Copies the rows one smooth or sharpen iteration reads: each stamp vertex's
+// own row and, for smooth, its neighbours' rows, as they are now.
+void takeSmoothingRows(BrushStroke& stroke) {
+    for (uint32_t v : stroke.smoothingVertices)
+        stroke.smoothingSlot[v] = BrushStroke::kNoSmoothingRow;
+    stroke.smoothingVertices.clear();
+    const LayerWeights& live = stroke.layer->weights;
+    stroke.smoothingWidth = live.hasData() ? live.columns : 0;
+    if (stroke.smoothingWidth == 0)
+        return;
+    if (stroke.smoothingSlot.size() != live.rows)
+        stroke.smoothingSlot.assign(live.rows, BrushStroke::kNoSmoothingRow);
+    auto take = [&stroke, &live](uint32_t v) {
+        if (v < live.rows && stroke.smoothingSlot[v] == BrushStroke::kNoSmoothingRow) {
+            stroke.smoothingSlot[v] = static_cast<uint32_t>(stroke.smoothingVertices.size());
+            stroke.smoothingVertices.push_back(v);
+        }
+    };
+    const MeshNeighbourTable* table = stroke.settings.mode == kPaintSmooth ? stroke.neighbours : nullptr;
+    const uint32_t n = stroke.affected.count();
+    for (uint32_t p = 0; p < n; ++p) {
+        const uint32_t v = stroke.affected.at(p);
+        take(v);
+        if (table && v < table->vertexCount)
+            for (uint64_t i = table->begin(v); i < table->end(v); ++i)
+                take(table->neighbourIndex[i]);
+    }
+    const size_t width = stroke.smoothingWidth;
+    stroke.smoothingRows.resize(stroke.smoothingVertices.size() * width);
+    float* out = stroke.smoothingRows.data();
+    for (uint32_t v : stroke.smoothingVertices) {
+        std::copy(live.row(v), live.row(v) + width, out);
+        out += width;
     }
 }
 
@@ -378,7 +412,7 @@ void applyStamp(BrushStroke& stroke) {
     for (int32_t i = 0; i < stroke.settings.iterations; ++i) {
         if (stroke.smoothing) {
             if (!stroke.channel)
-                stroke.weightsSnapshot = layer.weights;
+                takeSmoothingRows(stroke);
             else if (stroke.channel->exists())
                 stroke.channelSnapshot = *stroke.channel;
         }

@@ -39,8 +39,20 @@ struct BrushStroke {
     std::vector<float> vertexBrushWeight;
     // The layer's mask or dq array for those targets, else null.
     FloatArray* channel = nullptr;
-    LayerWeights weightsSnapshot;
+    LayerWeights weightsSnapshot; // replace, add and scale: the layer at stroke start
     FloatArray channelSnapshot;
+    // Smooth and sharpen on influence weights: before each iteration, the rows
+    // the iteration reads (the stamp's vertices and, for smooth, their
+    // neighbours), `smoothingWidth` values each; `smoothingSlot` gives a
+    // vertex's row among them (kNoSmoothingRow when not taken).
+    static constexpr uint32_t kNoSmoothingRow = ~uint32_t(0);
+    std::vector<uint32_t> smoothingSlot;
+    std::vector<uint32_t> smoothingVertices;
+    std::vector<float> smoothingRows;
+    uint32_t smoothingWidth = 0;
+    const float* smoothingRow(uint32_t v) const {
+        return smoothingRows.data() + static_cast<size_t>(smoothingSlot[v]) * smoothingWidth;
+    }
     // The vertices of the current stamp.
     VertexSet affected;
     MeshNeighbourTable* neighbours = nullptr;
