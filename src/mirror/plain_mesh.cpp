@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -136,7 +137,7 @@ void PlainMesh::buildTriangles() {
     const size_t polygonCount = polygons_.size();
     if (polygonCount >= std::numeric_limits<uint32_t>::max())
         throw std::length_error("PlainMesh: too many polygons");
-    polygonFirstTriangle_.resize(polygonCount + 1);
+    polygonFirstTriangle_.reset(polygonCount + 1);
     uint64_t total = 0;
     for (size_t f = 0; f < polygonCount; ++f) {
         polygonFirstTriangle_[f] = static_cast<uint32_t>(total);
@@ -145,7 +146,7 @@ void PlainMesh::buildTriangles() {
             throw std::length_error("PlainMesh: too many triangles");
     }
     polygonFirstTriangle_[polygonCount] = static_cast<uint32_t>(total);
-    triangleCorners_.resize(total);
+    triangleCorners_.reset(total);
 
     // Filled in parallel; each chunk notes its first fault so that the one
     // reported is the first in polygon order.
@@ -194,9 +195,9 @@ public:
 
     void run() {
         const uint32_t n = static_cast<uint32_t>(mesh_.triangleCorners_.size());
-        mesh_.nodes_.reset();
-        mesh_.slotTriangle_.assign(n, 0);
-        mesh_.slotCorners_.assign(n, {{0, 0, 0}});
+        mesh_.nodes_.reset(0);
+        mesh_.slotTriangle_.reset(n);
+        mesh_.slotCorners_.reset(n);
         if (n == 0)
             return;
         ParallelRunner& runner = defaultParallelRunner();
@@ -206,8 +207,10 @@ public:
                 const uint32_t t = static_cast<uint32_t>(keys_[s]);
                 mesh_.slotTriangle_[s] = t;
                 mesh_.slotCorners_[s] = mesh_.triangleCorners_[t];
+                slotBoxes_[s] = triangleBoxes_[t];
             }
         });
+        triangleBoxes_.reset(0);
 
         // The top levels, serially, down to ranges worth a task of their own.
         std::vector<Pending> pending;
@@ -224,8 +227,8 @@ public:
             base[i] = static_cast<uint32_t>(room);
             room += pending[i].count - 1;
         }
-        mesh_.nodes_.reset(new Node[std::max<size_t>(room, 1)]);
-        Node* nodes = mesh_.nodes_.get();
+        mesh_.nodes_.reset(std::max<size_t>(room, 1));
+        Node* nodes = mesh_.nodes_.data();
         std::copy(top.begin(), top.end(), nodes);
         std::vector<int32_t> refs(pending.size());
         std::vector<Box> boxes(pending.size());
@@ -250,8 +253,8 @@ public:
                 if (child >= 0 && child < topCount)
                     setChild(nodes[i], c, child, unionOf(nodes[child]));
             }
-        keys_.clear();
-        keys_.shrink_to_fit();
+        keys_.reset(0);
+        slotBoxes_.reset(0);
     }
 
 private:
@@ -306,7 +309,9 @@ private:
         }
         // Key: the centroid's Morton code above the triangle index, so that
         // equal codes keep triangle order.
-        keys_.resize(n);
+        keys_.reset(n);
+        triangleBoxes_.reset(n);
+        slotBoxes_.reset(n);
         parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
             for (uint32_t t = first; t < first + count; ++t) {
                 uint32_t c = 0;
@@ -317,21 +322,61 @@ private:
                     c |= spreadBits(cell >= 0.0 ? static_cast<uint32_t>(cell) : 0u) << (2 - d);
                 }
                 keys_[t] = (uint64_t(c) << 32) | t;
+                triangleBoxes_[t] = boxOf(points[corners[t][0]], points[corners[t][1]], points[corners[t][2]]);
             }
         });
-        // Least significant digit first radix sort of the codes (stable).
-        std::vector<uint64_t> scratch(n);
-        for (int shift = 32; shift < 64; shift += 11) {
-            const uint32_t digits = 1u << 11;
-            std::vector<uint32_t> counts(digits + 1, 0);
-            for (uint64_t k : keys_)
-                ++counts[((k >> shift) & (digits - 1)) + 1];
-            if (counts[((keys_[0] >> shift) & (digits - 1)) + 1] == n)
-                continue; // one digit for all
-            for (uint32_t d = 0; d < digits; ++d)
-                counts[d + 1] += counts[d];
-            for (uint64_t k : keys_)
-                scratch[counts[(k >> shift) & (digits - 1)]++] = k;
+        sortKeys(runner);
+    }
+
+    // Least significant digit first radix sort of the keys by their codes
+    // (stable, so equal codes keep triangle order): every chunk counts its
+    // digits, then moves its keys to the places the counts give it.
+    void sortKeys(ParallelRunner& runner) {
+        constexpr int kDigitBits = 10;
+        constexpr uint32_t kDigits = 1u << kDigitBits;
+        const uint32_t n = static_cast<uint32_t>(keys_.size());
+        const ChunkPlan plan = planChunks(n, kSerialBelow);
+        const uint32_t chunks = plan.chunkCount;
+        std::vector<uint32_t> counts(size_t(chunks) * kDigits);
+        LargeArray<uint64_t> scratch(n);
+        auto forChunks = [&](const std::function<void(uint32_t chunk, uint32_t first, uint32_t last)>& body) {
+            auto one = [&](uint32_t chunk) {
+                body(chunk, chunk * plan.chunkSize, std::min(n, (chunk + 1) * plan.chunkSize));
+            };
+            if (plan.parallel)
+                runner.run(chunks, one);
+            else
+                one(0);
+        };
+        for (int shift = 32; shift < 32 + 3 * kDigitBits; shift += kDigitBits) {
+            const uint64_t* from = keys_.data();
+            uint64_t* to = scratch.data();
+            forChunks([&](uint32_t chunk, uint32_t first, uint32_t last) {
+                uint32_t* count = &counts[size_t(chunk) * kDigits];
+                std::fill(count, count + kDigits, 0u);
+                for (uint32_t i = first; i < last; ++i)
+                    ++count[(from[i] >> shift) & (kDigits - 1)];
+            });
+            // Places: digit by digit, chunk by chunk within a digit.
+            uint32_t place = 0;
+            bool oneDigit = false;
+            for (uint32_t d = 0; d < kDigits; ++d) {
+                uint32_t total = 0;
+                for (uint32_t c = 0; c < chunks; ++c) {
+                    const uint32_t k = counts[size_t(c) * kDigits + d];
+                    counts[size_t(c) * kDigits + d] = place;
+                    place += k;
+                    total += k;
+                }
+                oneDigit = oneDigit || total == n;
+            }
+            if (oneDigit)
+                continue; // every key has the same digit here: already in order
+            forChunks([&](uint32_t chunk, uint32_t first, uint32_t last) {
+                uint32_t* next = &counts[size_t(chunk) * kDigits];
+                for (uint32_t i = first; i < last; ++i)
+                    to[next[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+            });
             keys_.swap(scratch);
         }
     }
@@ -386,17 +431,26 @@ private:
         }
     }
 
+    // The float box of a triangle, rounded outwards: it always holds the double corners.
+    static Box boxOf(const Point3& a, const Point3& b, const Point3& c) {
+        Box box;
+        for (int k = 0; k < 3; ++k) {
+            const double lo = std::min(std::min(a[k], b[k]), c[k]);
+            const double hi = std::max(std::max(a[k], b[k]), c[k]);
+            const float fl = static_cast<float>(lo), fh = static_cast<float>(hi);
+            box.lo[k] = double(fl) > lo ? stepDown(fl) : fl;
+            box.hi[k] = double(fh) < hi ? -stepDown(-fh) : fh;
+        }
+        return box;
+    }
+
     int32_t leafOf(uint32_t first, uint32_t count, Box& box) const {
-        box = emptyBox();
-        for (uint32_t s = first; s < first + count; ++s)
-            for (uint32_t v : mesh_.slotCorners_[s])
-                for (int k = 0; k < 3; ++k) {
-                    // Rounded outwards: a float box always holds the double corners.
-                    const double x = mesh_.points_[v][k];
-                    const float f = static_cast<float>(x);
-                    box.lo[k] = std::min(box.lo[k], double(f) > x ? stepDown(f) : f);
-                    box.hi[k] = std::max(box.hi[k], double(f) < x ? -stepDown(-f) : f);
-                }
+        box = slotBoxes_[first];
+        for (uint32_t s = first + 1; s < first + count; ++s)
+            for (int k = 0; k < 3; ++k) {
+                box.lo[k] = std::min(box.lo[k], slotBoxes_[s].lo[k]);
+                box.hi[k] = std::max(box.hi[k], slotBoxes_[s].hi[k]);
+            }
         return ~static_cast<int32_t>((first << 3) | count);
     }
 
@@ -434,7 +488,9 @@ private:
     static constexpr double kInf = std::numeric_limits<double>::infinity();
 
     PlainMesh& mesh_;
-    std::vector<uint64_t> keys_; // Morton code << 32 | triangle, in slot order once sorted
+    LargeArray<Box> triangleBoxes_; // per triangle, until gathered into slot order
+    LargeArray<Box> slotBoxes_;     // per leaf slot
+    LargeArray<uint64_t> keys_;     // Morton code << 32 | triangle, in slot order once sorted
 };
 
 void PlainMesh::buildTree() { TreeBuilder(*this).run(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirror/large_array.h"
 #include "mirror/mesh_surface.h"
 
 #include <array>
@@ -70,12 +71,12 @@ private:
     std::vector<Point3> points_;
     std::vector<std::vector<uint32_t>> polygons_;
     std::vector<std::vector<Uv>> uvs_;
-    std::vector<Corners> triangleCorners_;       // vertex ids per triangle
-    std::vector<uint32_t> polygonFirstTriangle_; // polygon -> its first triangle (triangles are in polygon order)
-    std::unique_ptr<Node[]> nodes_;              // may hold unused entries between subtrees
-    int32_t root_ = 0;                           // reference of the root (an inner node or a leaf)
-    std::vector<uint32_t> slotTriangle_;         // leaf slots: the triangle in each, grouped by leaf
-    std::vector<Corners> slotCorners_;           // leaf slots: that triangle's vertex ids
+    LargeArray<Corners> triangleCorners_;       // vertex ids per triangle
+    LargeArray<uint32_t> polygonFirstTriangle_; // polygon -> its first triangle (triangles are in polygon order)
+    LargeArray<Node> nodes_;                    // may hold unused entries between subtrees
+    int32_t root_ = 0;                          // reference of the root (an inner node or a leaf)
+    LargeArray<uint32_t> slotTriangle_;         // leaf slots: the triangle in each, grouped by leaf
+    LargeArray<Corners> slotCorners_;           // leaf slots: that triangle's vertex ids
     // UV grid: cells of triangle indices in ascending order.
     Uv uvLo_{}, uvHi_{};
     uint32_t uvCells_ = 0;
