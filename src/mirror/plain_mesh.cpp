@@ -1,11 +1,12 @@
 #include "mirror/plain_mesh.h"
 
 #include "engine/parallel.h"
+#include "mirror/morton_order.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
+#include <emmintrin.h>
 #include <limits>
 #include <stdexcept>
 
@@ -266,119 +267,27 @@ private:
 
     uint32_t code(uint32_t slot) const { return static_cast<uint32_t>(keys_[slot] >> 32); }
 
-    static uint32_t spreadBits(uint32_t x) { // 10 bits to every third bit
-        x &= 0x3ffu;
-        x = (x | (x << 16)) & 0x030000ffu;
-        x = (x | (x << 8)) & 0x0300f00fu;
-        x = (x | (x << 4)) & 0x030c30c3u;
-        x = (x | (x << 2)) & 0x09249249u;
-        return x;
-    }
-
     void sortAlongCurve(ParallelRunner& runner) {
         const auto& points = mesh_.points_;
         const auto& corners = mesh_.triangleCorners_;
         const uint32_t n = static_cast<uint32_t>(corners.size());
-        // Bounds of the points (the centroids lie within them).
-        const ChunkPlan plan = planChunks(static_cast<uint32_t>(points.size()), kSerialBelow);
-        std::vector<Point3> los(std::max<uint32_t>(plan.chunkCount, 1)), his(los.size());
-        auto bound = [&](uint32_t chunk) {
-            Point3 lo{{kInf, kInf, kInf}}, hi{{-kInf, -kInf, -kInf}};
-            const size_t last = std::min<size_t>(points.size(), size_t(chunk + 1) * plan.chunkSize);
-            for (size_t v = size_t(chunk) * plan.chunkSize; v < last; ++v)
-                for (int d = 0; d < 3; ++d) {
-                    lo[d] = std::min(lo[d], points[v][d]);
-                    hi[d] = std::max(hi[d], points[v][d]);
-                }
-            los[chunk] = lo;
-            his[chunk] = hi;
-        };
-        if (plan.parallel)
-            runner.run(plan.chunkCount, bound);
-        else if (plan.chunkCount)
-            bound(0);
-        Point3 lo = los[0], scale{{0.0, 0.0, 0.0}};
-        for (size_t c = 1; c < los.size(); ++c)
-            for (int d = 0; d < 3; ++d) {
-                lo[d] = std::min(lo[d], los[c][d]);
-                his[0][d] = std::max(his[0][d], his[c][d]);
-            }
-        for (int d = 0; d < 3; ++d) {
-            const double span = his[0][d] - lo[d];
-            scale[d] = span > 0.0 && std::isfinite(span) ? 1023.0 / span : 0.0;
-        }
-        // Key: the centroid's Morton code above the triangle index, so that
-        // equal codes keep triangle order.
+        // The box of the points (the centroids lie within it).
+        const MortonFrame frame(points.data(), points.size(), runner);
+        // Key: the centroid's code above the triangle index, so that equal
+        // codes keep triangle order.
         keys_.reset(n);
         triangleBoxes_.reset(n);
         slotBoxes_.reset(n);
         parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
             for (uint32_t t = first; t < first + count; ++t) {
-                uint32_t c = 0;
-                for (int d = 0; d < 3; ++d) {
-                    const double x =
-                        (points[corners[t][0]][d] + points[corners[t][1]][d] + points[corners[t][2]][d]) / 3.0;
-                    const double cell = std::clamp((x - lo[d]) * scale[d], 0.0, 1023.0); // NaN -> 0 below
-                    c |= spreadBits(cell >= 0.0 ? static_cast<uint32_t>(cell) : 0u) << (2 - d);
-                }
-                keys_[t] = (uint64_t(c) << 32) | t;
-                triangleBoxes_[t] = boxOf(points[corners[t][0]], points[corners[t][1]], points[corners[t][2]]);
+                const Point3 &a = points[corners[t][0]], &b = points[corners[t][1]], &c = points[corners[t][2]];
+                const Point3 centroid{
+                    {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0, (a[2] + b[2] + c[2]) / 3.0}};
+                keys_[t] = (uint64_t(frame.code(centroid)) << 32) | t;
+                triangleBoxes_[t] = boxOf(a, b, c);
             }
         });
-        sortKeys(runner);
-    }
-
-    // Least significant digit first radix sort of the keys by their codes
-    // (stable, so equal codes keep triangle order): every chunk counts its
-    // digits, then moves its keys to the places the counts give it.
-    void sortKeys(ParallelRunner& runner) {
-        constexpr int kDigitBits = 10;
-        constexpr uint32_t kDigits = 1u << kDigitBits;
-        const uint32_t n = static_cast<uint32_t>(keys_.size());
-        const ChunkPlan plan = planChunks(n, kSerialBelow);
-        const uint32_t chunks = plan.chunkCount;
-        std::vector<uint32_t> counts(size_t(chunks) * kDigits);
-        LargeArray<uint64_t> scratch(n);
-        auto forChunks = [&](const std::function<void(uint32_t chunk, uint32_t first, uint32_t last)>& body) {
-            auto one = [&](uint32_t chunk) {
-                body(chunk, chunk * plan.chunkSize, std::min(n, (chunk + 1) * plan.chunkSize));
-            };
-            if (plan.parallel)
-                runner.run(chunks, one);
-            else
-                one(0);
-        };
-        for (int shift = 32; shift < 32 + 3 * kDigitBits; shift += kDigitBits) {
-            const uint64_t* from = keys_.data();
-            uint64_t* to = scratch.data();
-            forChunks([&](uint32_t chunk, uint32_t first, uint32_t last) {
-                uint32_t* count = &counts[size_t(chunk) * kDigits];
-                std::fill(count, count + kDigits, 0u);
-                for (uint32_t i = first; i < last; ++i)
-                    ++count[(from[i] >> shift) & (kDigits - 1)];
-            });
-            // Places: digit by digit, chunk by chunk within a digit.
-            uint32_t place = 0;
-            bool oneDigit = false;
-            for (uint32_t d = 0; d < kDigits; ++d) {
-                uint32_t total = 0;
-                for (uint32_t c = 0; c < chunks; ++c) {
-                    const uint32_t k = counts[size_t(c) * kDigits + d];
-                    counts[size_t(c) * kDigits + d] = place;
-                    place += k;
-                    total += k;
-                }
-                oneDigit = oneDigit || total == n;
-            }
-            if (oneDigit)
-                continue; // every key has the same digit here: already in order
-            forChunks([&](uint32_t chunk, uint32_t first, uint32_t last) {
-                uint32_t* next = &counts[size_t(chunk) * kDigits];
-                for (uint32_t i = first; i < last; ++i)
-                    to[next[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
-            });
-            keys_.swap(scratch);
-        }
+        sortMortonKeys(keys_, runner);
     }
 
     // Where [first, first + count) splits: the size of its first part.
@@ -435,8 +344,12 @@ private:
     static Box boxOf(const Point3& a, const Point3& b, const Point3& c) {
         Box box;
         for (int k = 0; k < 3; ++k) {
-            const double lo = std::min(std::min(a[k], b[k]), c[k]);
-            const double hi = std::max(std::max(a[k], b[k]), c[k]);
+            // Coordinates that are not numbers are left out (their triangle is never the nearest).
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (const Point3* corner : {&a, &b, &c}) {
+                lo = std::min(lo, (*corner)[k]);
+                hi = std::max(hi, (*corner)[k]);
+            }
             const float fl = static_cast<float>(lo), fh = static_cast<float>(hi);
             box.lo[k] = double(fl) > lo ? stepDown(fl) : fl;
             box.hi[k] = double(fh) < hi ? -stepDown(-fh) : fh;
@@ -485,8 +398,6 @@ private:
         return index;
     }
 
-    static constexpr double kInf = std::numeric_limits<double>::infinity();
-
     PlainMesh& mesh_;
     LargeArray<Box> triangleBoxes_; // per triangle, until gathered into slot order
     LargeArray<Box> slotBoxes_;     // per leaf slot
@@ -514,45 +425,65 @@ SurfaceTriangle PlainMesh::surfaceTriangle(uint32_t triangle) const {
     return s;
 }
 
-int64_t PlainMesh::closestTriangle(const Point3& point, Point3& closest, std::array<double, 3>& bary) const {
+SurfaceTriangle PlainMesh::slotTriangle(uint32_t slot) const {
+    SurfaceTriangle s;
+    s.vertices = slotCorners_[slot];
+    for (int k = 0; k < 3; ++k)
+        s.corners[k] = points_[s.vertices[k]];
+    return s;
+}
+
+int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
     if (slotTriangle_.empty())
         return -1;
     double best = std::numeric_limits<double>::infinity();
     uint32_t bestTriangle = std::numeric_limits<uint32_t>::max();
+    int64_t bestSlot = -1;
+    auto consider = [&](uint32_t s) {
+        const Corners& c = slotCorners_[s];
+        std::array<double, 3> w;
+        const Point3 q = closestPointOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
+        const double d = distance2(point, q);
+        // Equal distances go to the lower triangle index, whatever the visiting order.
+        const uint32_t t = slotTriangle_[s];
+        if (d < best || (d == best && t < bestTriangle)) {
+            best = d;
+            bestTriangle = t;
+            bestSlot = s;
+            closest = q;
+            bary = w;
+        }
+    };
+    // The seed's distance bounds the answer's from above: every triangle at
+    // most that far is still visited below, so the answer stays the same.
+    if (seed >= 0)
+        consider(static_cast<uint32_t>(seed));
     int32_t stack[kStackSize];
     double stackDistance[kStackSize];
     uint32_t depth = 0;
     int32_t ref = root_;
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d p[3] = {_mm_set1_pd(point[0]), _mm_set1_pd(point[1]), _mm_set1_pd(point[2])};
     for (;;) {
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
-            for (uint32_t s = first; s < last; ++s) {
-                const Corners& c = slotCorners_[s];
-                std::array<double, 3> w;
-                const Point3 q = closestPointOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
-                const double d = distance2(point, q);
-                // Equal distances go to the lower triangle index, whatever the visiting order.
-                const uint32_t t = slotTriangle_[s];
-                if (d < best || (d == best && t < bestTriangle)) {
-                    best = d;
-                    bestTriangle = t;
-                    closest = q;
-                    bary = w;
-                }
-            }
+            for (uint32_t s = first; s < last; ++s)
+                consider(s);
         } else {
+            // Both children's squared box distances at once: per axis the gap
+            // below the low side or above the high side, none inside.
             const Node& node = nodes_[ref];
-            double dist[2];
-            for (int c = 0; c < 2; ++c) {
-                double sum = 0.0;
-                for (int k = 0; k < 3; ++k) {
-                    const double below = double(node.box[k][c]) - point[k];
-                    const double above = point[k] - double(node.box[k + 3][c]);
-                    const double e = std::max(std::max(below, above), 0.0);
-                    sum += e * e;
-                }
-                dist[c] = sum;
+            __m128d sum = zero;
+            for (int k = 0; k < 3; ++k) {
+                const __m128d lo =
+                    _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.box[k]))));
+                const __m128d hi =
+                    _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.box[k + 3]))));
+                const __m128d e = _mm_max_pd(zero, _mm_max_pd(_mm_sub_pd(p[k], hi), _mm_sub_pd(lo, p[k])));
+                sum = _mm_add_pd(sum, _mm_mul_pd(e, e));
             }
+            double dist[2];
+            _mm_storeu_pd(dist, sum);
             // Go on into the nearer child; the farther one waits on the stack.
             const int nearer = dist[1] < dist[0] ? 1 : 0;
             if (dist[nearer] <= best) {
@@ -571,16 +502,31 @@ int64_t PlainMesh::closestTriangle(const Point3& point, Point3& closest, std::ar
             break;
         ref = stack[--depth];
     }
-    return bestTriangle == std::numeric_limits<uint32_t>::max() ? -1 : int64_t(bestTriangle);
+    return bestSlot;
 }
 
 bool PlainMesh::closestPoint(const Point3& point, SurfaceHit& hit) const {
     std::array<double, 3> bary;
-    int64_t t = closestTriangle(point, hit.point, bary);
-    if (t < 0)
+    const int64_t slot = closestSlot(point, -1, hit.point, bary);
+    if (slot < 0)
         return false;
-    hit.triangle = surfaceTriangle(static_cast<uint32_t>(t));
+    hit.triangle = slotTriangle(static_cast<uint32_t>(slot));
     return true;
+}
+
+void PlainMesh::closestPoints(const Point3* points, uint32_t count, SurfaceHit* hits, bool* found) const {
+    // Neighbouring points have their closest points close together: every
+    // search starts from the triangle found for the one before.
+    int64_t previous = -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::array<double, 3> bary;
+        const int64_t slot = closestSlot(points[i], previous, hits[i].point, bary);
+        found[i] = slot >= 0;
+        if (slot < 0)
+            continue;
+        hits[i].triangle = slotTriangle(static_cast<uint32_t>(slot));
+        previous = slot;
+    }
 }
 
 bool PlainMesh::closestPointBruteForce(const Point3& point, SurfaceHit& hit) const {
@@ -608,10 +554,10 @@ bool PlainMesh::uvAtPoint(const Point3& point, Uv& uv) const {
         return false;
     Point3 q;
     std::array<double, 3> bary;
-    int64_t t = closestTriangle(point, q, bary);
-    if (t < 0)
+    const int64_t slot = closestSlot(point, -1, q, bary);
+    if (slot < 0)
         return false;
-    const Triangle tri = triangleAt(static_cast<uint32_t>(t));
+    const Triangle tri = triangleAt(slotTriangle_[slot]);
     uv = {{0.0, 0.0}};
     for (int k = 0; k < 3; ++k)
         for (int d = 0; d < 2; ++d)

@@ -29,6 +29,7 @@ public:
     uint32_t vertexCount() const override { return static_cast<uint32_t>(points_.size()); }
     Point3 vertexPosition(uint32_t vertex) const override { return points_[vertex]; }
     bool closestPoint(const Point3& point, SurfaceHit& hit) const override;
+    void closestPoints(const Point3* points, uint32_t count, SurfaceHit* hits, bool* found) const override;
     bool uvAtPoint(const Point3& point, Uv& uv) const override;
     bool pointAtUv(const Uv& uv, Point3& point, std::vector<SurfaceTriangle>& triangles) const override;
 
@@ -63,8 +64,11 @@ private:
     SurfaceTriangle surfaceTriangle(uint32_t triangle) const;
     void buildTriangles();
     void buildTree();
-    // Index of the closest triangle and its barycentric weights, -1 without triangles.
-    int64_t closestTriangle(const Point3& point, Point3& closest, std::array<double, 3>& barycentric) const;
+    // The leaf slot of the closest triangle, with the closest point and its
+    // barycentric weights; -1 without triangles. A `seed` slot (not negative)
+    // is tested first: an answer near it is found faster.
+    int64_t closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
+    SurfaceTriangle slotTriangle(uint32_t slot) const;
     void buildUvGrid();
     uint32_t uvCell(double value, int axis) const;
 
