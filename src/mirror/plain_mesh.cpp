@@ -73,7 +73,7 @@ constexpr double kUvInside = -1e-12;         // UV containment allows only round
 constexpr uint32_t kLeafSize = 4;            // at most 7 (a leaf reference holds its count in 3 bits)
 constexpr uint32_t kSerialBelow = 65536;     // smaller meshes are set up on the calling thread
 constexpr uint64_t kMaxTriangles = 1u << 28; // a leaf reference holds its first slot in 28 bits
-constexpr uint32_t kStackSize = 192;         // tree depth stays under 30 code bits + 32 halvings
+constexpr uint32_t kStackSize = 256;         // waiting siblings: one per split, fewer than 30 code bits + 32 halvings
 
 } // namespace
 
@@ -249,7 +249,7 @@ public:
         }
         // Top nodes come before their children: their boxes fill in backwards.
         for (int32_t i = topCount - 1; i >= 0; --i)
-            for (int c = 0; c < 2; ++c) {
+            for (int c = 0; c < 4; ++c) {
                 const int32_t child = nodes[i].child[c];
                 if (child >= 0 && child < topCount)
                     setChild(nodes[i], c, child, unionOf(nodes[child]));
@@ -320,23 +320,32 @@ private:
         return f;
     }
 
-    static Box emptyBox() {
-        const float inf = std::numeric_limits<float>::infinity();
-        return {{inf, inf, inf}, {-inf, -inf, -inf}};
+    // A node without children: unused places have boxes that are not
+    // numbers, whose distance (not a number either) is never near enough.
+    static void clear(Node& node) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 4; ++c)
+                node.lo[k][c] = node.hi[k][c] = nan;
+        for (int c = 0; c < 4; ++c)
+            node.child[c] = kNoChild;
     }
     static Box unionOf(const Node& node) {
-        Box b;
-        for (int k = 0; k < 3; ++k) {
-            b.lo[k] = std::min(node.box[k][0], node.box[k][1]);
-            b.hi[k] = std::max(node.box[k + 3][0], node.box[k + 3][1]);
-        }
+        const float inf = std::numeric_limits<float>::infinity();
+        Box b{{inf, inf, inf}, {-inf, -inf, -inf}};
+        for (int c = 0; c < 4; ++c)
+            if (node.child[c] != kNoChild)
+                for (int k = 0; k < 3; ++k) {
+                    b.lo[k] = std::min(b.lo[k], node.lo[k][c]);
+                    b.hi[k] = std::max(b.hi[k], node.hi[k][c]);
+                }
         return b;
     }
     static void setChild(Node& node, int side, int32_t ref, const Box& box) {
         node.child[side] = ref;
         for (int k = 0; k < 3; ++k) {
-            node.box[k][side] = box.lo[k];
-            node.box[k + 3][side] = box.hi[k];
+            node.lo[k][side] = box.lo[k];
+            node.hi[k][side] = box.hi[k];
         }
     }
 
@@ -367,17 +376,40 @@ private:
         return ~static_cast<int32_t>((first << 3) | count);
     }
 
+    struct Part {
+        uint32_t first, count;
+    };
+    // A node's children: the range split where its codes first differ, and
+    // each part of more than a leaf's triangles split once more.
+    int partsOf(uint32_t first, uint32_t count, Part (&parts)[4]) const {
+        const uint32_t left = splitOf(first, count);
+        const Part halves[2] = {{first, left}, {first + left, count - left}};
+        int m = 0;
+        for (const Part& half : halves) {
+            if (half.count <= kLeafSize) {
+                parts[m++] = half;
+                continue;
+            }
+            const uint32_t l = splitOf(half.first, half.count);
+            parts[m++] = {half.first, l};
+            parts[m++] = {half.first + l, half.count - l};
+        }
+        return m;
+    }
+
     // Builds the subtree of [first, count) with its inner nodes from nodes[cursor] on.
     int32_t buildRange(Node* nodes, uint32_t& cursor, uint32_t first, uint32_t count, Box& box) const {
         if (count <= kLeafSize)
             return leafOf(first, count, box);
-        const uint32_t left = splitOf(first, count);
+        Part parts[4];
+        const int m = partsOf(first, count, parts);
         const int32_t index = static_cast<int32_t>(cursor++);
-        Box lb, rb;
-        const int32_t l = buildRange(nodes, cursor, first, left, lb);
-        const int32_t r = buildRange(nodes, cursor, first + left, count - left, rb);
-        setChild(nodes[index], 0, l, lb);
-        setChild(nodes[index], 1, r, rb);
+        clear(nodes[index]);
+        for (int c = 0; c < m; ++c) {
+            Box childBox;
+            const int32_t ref = buildRange(nodes, cursor, parts[c].first, parts[c].count, childBox);
+            setChild(nodes[index], c, ref, childBox);
+        }
         box = unionOf(nodes[index]);
         return index;
     }
@@ -390,11 +422,15 @@ private:
             pending.push_back({first, count, parent, side});
             return 0;
         }
-        const uint32_t left = splitOf(first, count);
+        Part parts[4];
+        const int m = partsOf(first, count, parts);
         const int32_t index = static_cast<int32_t>(nodes.size());
-        nodes.push_back(Node{});
-        nodes[index].child[0] = buildTop(nodes, first, left, taskSize, pending, index, 0);
-        nodes[index].child[1] = buildTop(nodes, first + left, count - left, taskSize, pending, index, 1);
+        nodes.emplace_back();
+        clear(nodes[index]);
+        for (int c = 0; c < m; ++c) {
+            const int32_t ref = buildTop(nodes, parts[c].first, parts[c].count, taskSize, pending, index, c);
+            nodes[index].child[c] = ref;
+        }
         return index;
     }
 
@@ -470,28 +506,39 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
             for (uint32_t s = first; s < last; ++s)
                 consider(s);
         } else {
-            // Both children's squared box distances at once: per axis the gap
-            // below the low side or above the high side, none inside.
+            // The children's squared box distances, two at a time: per axis
+            // the gap below the low side or above the high side, none inside.
             const Node& node = nodes_[ref];
-            __m128d sum = zero;
+            __m128d sum01 = zero, sum23 = zero;
             for (int k = 0; k < 3; ++k) {
-                const __m128d lo =
-                    _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.box[k]))));
-                const __m128d hi =
-                    _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.box[k + 3]))));
-                const __m128d e = _mm_max_pd(zero, _mm_max_pd(_mm_sub_pd(p[k], hi), _mm_sub_pd(lo, p[k])));
-                sum = _mm_add_pd(sum, _mm_mul_pd(e, e));
+                const __m128 lo = _mm_load_ps(node.lo[k]), hi = _mm_load_ps(node.hi[k]);
+                const __m128d e01 = _mm_max_pd(
+                    zero, _mm_max_pd(_mm_sub_pd(p[k], _mm_cvtps_pd(hi)), _mm_sub_pd(_mm_cvtps_pd(lo), p[k])));
+                const __m128d e23 = _mm_max_pd(zero, _mm_max_pd(_mm_sub_pd(p[k], _mm_cvtps_pd(_mm_movehl_ps(hi, hi))),
+                                                                _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), p[k])));
+                sum01 = _mm_add_pd(sum01, _mm_mul_pd(e01, e01));
+                sum23 = _mm_add_pd(sum23, _mm_mul_pd(e23, e23));
             }
-            double dist[2];
-            _mm_storeu_pd(dist, sum);
-            // Go on into the nearer child; the farther one waits on the stack.
-            const int nearer = dist[1] < dist[0] ? 1 : 0;
-            if (dist[nearer] <= best) {
-                if (dist[1 - nearer] <= best) {
-                    stack[depth] = node.child[1 - nearer];
-                    stackDistance[depth++] = dist[1 - nearer];
+            double dist[4];
+            _mm_storeu_pd(dist, sum01);
+            _mm_storeu_pd(dist + 2, sum23);
+            // The children near enough, nearest first (unused places never are).
+            int order[4], near = 0;
+            for (int c = 0; c < 4; ++c) {
+                if (!(dist[c] <= best))
+                    continue;
+                int at = near++;
+                for (; at > 0 && dist[order[at - 1]] > dist[c]; --at)
+                    order[at] = order[at - 1];
+                order[at] = c;
+            }
+            if (near) {
+                // Go on into the nearest; the others wait on the stack, farthest lowest.
+                for (int i = near - 1; i > 0; --i) {
+                    stack[depth] = node.child[order[i]];
+                    stackDistance[depth++] = dist[order[i]];
                 }
-                ref = node.child[nearer];
+                ref = node.child[order[0]];
                 continue;
             }
         }

@@ -45,15 +45,18 @@ private:
         std::array<uint32_t, 3> corners{{0, 0, 0}}; // corner positions within the polygon
     };
     using Corners = std::array<uint32_t, 3>; // a triangle's vertex ids
-    // An inner node of the closest-point tree holds both children's boxes
-    // (one cache line): box[k][c] is child c's low bound on axis k for k < 3
-    // and its high bound on axis k - 3 otherwise. A child reference >= 0 is
-    // an inner node; a negative one r is the leaf of slots [~r >> 3, + (~r & 7)).
+    // An inner node of the closest-point tree holds its (up to four)
+    // children's boxes (two cache lines): lo[k][c] and hi[k][c] are child c's
+    // bounds on axis k. A child reference >= 0 is an inner node; kNoChild
+    // marks an unused place; any other negative one r is the leaf of slots
+    // [~r >> 3, + (~r & 7)).
     struct alignas(64) Node {
-        float box[6][2];
-        int32_t child[2];
-        uint32_t unused[2];
+        float lo[3][4];
+        float hi[3][4];
+        int32_t child[4];
+        uint32_t unused[4];
     };
+    static constexpr int32_t kNoChild = -1; // ~0 would be a leaf without slots
     struct Box {
         float lo[3], hi[3];
     };
