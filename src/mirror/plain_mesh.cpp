@@ -504,7 +504,8 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
             for (uint32_t s = first; s < last; ++s)
-                consider(s);
+                if (s != seed) // tested first already
+                    consider(s);
         } else {
             // The children's squared box distances, two at a time: per axis
             // the gap below the low side or above the high side, none inside.
