@@ -208,7 +208,7 @@ public:
                 const uint32_t t = static_cast<uint32_t>(keys_[s]);
                 mesh_.slotTriangle_[s] = t;
                 mesh_.slotCorners_[s] = mesh_.triangleCorners_[t];
-                slotBoxes_[s] = triangleBoxes_[t];
+                mesh_.slotBoxes_[s] = triangleBoxes_[t];
             }
         });
         triangleBoxes_.reset(0);
@@ -255,7 +255,6 @@ public:
                     setChild(nodes[i], c, child, unionOf(nodes[child]));
             }
         keys_.reset(0);
-        slotBoxes_.reset(0);
     }
 
 private:
@@ -277,7 +276,7 @@ private:
         // codes keep triangle order.
         keys_.reset(n);
         triangleBoxes_.reset(n);
-        slotBoxes_.reset(n);
+        mesh_.slotBoxes_.reset(n);
         parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
             for (uint32_t t = first; t < first + count; ++t) {
                 const Point3 &a = points[corners[t][0]], &b = points[corners[t][1]], &c = points[corners[t][2]];
@@ -367,11 +366,11 @@ private:
     }
 
     int32_t leafOf(uint32_t first, uint32_t count, Box& box) const {
-        box = slotBoxes_[first];
+        box = mesh_.slotBoxes_[first];
         for (uint32_t s = first + 1; s < first + count; ++s)
             for (int k = 0; k < 3; ++k) {
-                box.lo[k] = std::min(box.lo[k], slotBoxes_[s].lo[k]);
-                box.hi[k] = std::max(box.hi[k], slotBoxes_[s].hi[k]);
+                box.lo[k] = std::min(box.lo[k], mesh_.slotBoxes_[s].lo[k]);
+                box.hi[k] = std::max(box.hi[k], mesh_.slotBoxes_[s].hi[k]);
             }
         return ~static_cast<int32_t>((first << 3) | count);
     }
@@ -436,7 +435,6 @@ private:
 
     PlainMesh& mesh_;
     LargeArray<Box> triangleBoxes_; // per triangle, until gathered into slot order
-    LargeArray<Box> slotBoxes_;     // per leaf slot
     LargeArray<uint64_t> keys_;     // Morton code << 32 | triangle, in slot order once sorted
 };
 
@@ -490,6 +488,15 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
             bary = w;
         }
     };
+    // Squared distance to a triangle's box (0 inside it): no more than to the triangle.
+    auto boxDistance2 = [&point](const Box& box) {
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double e = std::max(std::max(double(box.lo[k]) - point[k], point[k] - double(box.hi[k])), 0.0);
+            sum += e * e;
+        }
+        return sum;
+    };
     // The seed's distance bounds the answer's from above: every triangle at
     // most that far is still visited below, so the answer stays the same.
     if (seed >= 0)
@@ -504,7 +511,7 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
             for (uint32_t s = first; s < last; ++s)
-                if (s != seed) // tested first already
+                if (s != seed && !(boxDistance2(slotBoxes_[s]) > best)) // the seed is tested already
                     consider(s);
         } else {
             // The children's squared box distances, two at a time: per axis

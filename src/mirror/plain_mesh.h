@@ -84,6 +84,7 @@ private:
     int32_t root_ = 0;                          // reference of the root (an inner node or a leaf)
     LargeArray<uint32_t> slotTriangle_;         // leaf slots: the triangle in each, grouped by leaf
     LargeArray<Corners> slotCorners_;           // leaf slots: that triangle's vertex ids
+    LargeArray<Box> slotBoxes_;                 // leaf slots: that triangle's box
     // UV grid: cells of triangle indices in ascending order.
     Uv uvLo_{}, uvHi_{};
     uint32_t uvCells_ = 0;
