@@ -113,7 +113,23 @@ bool buildVertexMapping(VertexMapping& mapping, const MeshSurface& source, const
     const Matrix4 toSource = sourceMatrix.inverse();
     const int32_t coordinate = mirrorAxisCoordinate(axis);
 
-    mapping.assign(n, VertexTransferInfo());
+    const uint32_t block = (n + kMaxLookupTasks - 1) / kMaxLookupTasks;
+    const uint32_t tasks = (n + block - 1) / block;
+    auto runTasks = [&](const std::function<void(uint32_t task)>& task) {
+        if (block >= n)
+            task(0);
+        else
+            runner.run(tasks, task);
+    };
+    // Every entry emptied; the ones a mapping had before keep their room.
+    mapping.resize(n);
+    runTasks([&](uint32_t task) {
+        for (uint32_t a = task * block; a < std::min(n, task * block + block); ++a) {
+            mapping[a].sources.clear();
+            mapping[a].dependents.clear();
+            mapping[a].sideCoordinate = 0.0;
+        }
+    });
     std::vector<Uv> uvs;
     std::vector<char> hasUv;
     if (mode == kUvSpace) {
@@ -149,14 +165,6 @@ bool buildVertexMapping(VertexMapping& mapping, const MeshSurface& source, const
         setSources(info, t, areaWeights(t.corners[0], t.corners[1], t.corners[2], hit.point));
     };
 
-    const uint32_t block = (n + kMaxLookupTasks - 1) / kMaxLookupTasks;
-    const uint32_t tasks = (n + block - 1) / block;
-    auto runTasks = [&](const std::function<void(uint32_t task)>& task) {
-        if (block >= n)
-            task(0);
-        else
-            runner.run(tasks, task);
-    };
     if (mode == kClosestPoint) {
         // Every lookup is a closest point: they go to the source in batches of
         // neighbours along a Morton curve (near queries touch the same parts of

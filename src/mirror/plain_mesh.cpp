@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -139,25 +140,41 @@ void PlainMesh::buildTriangles() {
     if (polygonCount >= std::numeric_limits<uint32_t>::max())
         throw std::length_error("PlainMesh: too many polygons");
     polygonFirstTriangle_.reset(polygonCount + 1);
-    uint64_t total = 0;
-    for (size_t f = 0; f < polygonCount; ++f) {
-        polygonFirstTriangle_[f] = static_cast<uint32_t>(total);
-        total += polygons_[f].size() > 2 ? polygons_[f].size() - 2 : 0;
-        if (total > kMaxTriangles)
-            throw std::length_error("PlainMesh: too many triangles");
-    }
+    // Triangles per chunk of polygons, then every polygon's first triangle
+    // from the chunk's first (in parallel for many polygons).
+    const ChunkPlan plan = planChunks(static_cast<uint32_t>(polygonCount), kSerialBelow);
+    auto forChunks = [&](const std::function<void(uint32_t chunk)>& body) {
+        if (plan.parallel)
+            defaultParallelRunner().run(plan.chunkCount, body);
+        else if (plan.chunkCount)
+            body(0);
+    };
+    auto trianglesOf = [&](size_t f) -> uint64_t { return polygons_[f].size() > 2 ? polygons_[f].size() - 2 : 0; };
+    std::vector<uint64_t> chunkFirst(std::max<uint32_t>(plan.chunkCount, 1) + 1, 0);
+    forChunks([&](uint32_t chunk) {
+        uint64_t sum = 0;
+        for (size_t f = size_t(chunk) * plan.chunkSize; f < std::min(polygonCount, size_t(chunk + 1) * plan.chunkSize);
+             ++f)
+            sum += trianglesOf(f);
+        chunkFirst[chunk + 1] = sum;
+    });
+    for (size_t c = 1; c < chunkFirst.size(); ++c)
+        chunkFirst[c] += chunkFirst[c - 1];
+    const uint64_t total = chunkFirst.back();
+    if (total > kMaxTriangles)
+        throw std::length_error("PlainMesh: too many triangles");
     polygonFirstTriangle_[polygonCount] = static_cast<uint32_t>(total);
     triangleCorners_.reset(total);
 
     // Filled in parallel; each chunk notes its first fault so that the one
     // reported is the first in polygon order.
     enum Fault : uint8_t { kNone, kUvCount, kVertexRange };
-    const ChunkPlan plan = planChunks(static_cast<uint32_t>(polygonCount), kSerialBelow);
     std::vector<uint8_t> faults(std::max<uint32_t>(plan.chunkCount, 1), kNone);
     auto fill = [&](uint32_t chunk) {
         const uint32_t first = chunk * plan.chunkSize;
         const uint32_t last = std::min<uint32_t>(static_cast<uint32_t>(polygonCount), first + plan.chunkSize);
         const uint32_t pointCount = static_cast<uint32_t>(std::min<size_t>(points_.size(), UINT32_MAX));
+        uint64_t next = chunkFirst[chunk];
         for (uint32_t f = first; f < last; ++f) {
             const auto& poly = polygons_[f];
             if (!uvs_.empty() && uvs_[f].size() != poly.size()) {
@@ -169,16 +186,15 @@ void PlainMesh::buildTriangles() {
                     faults[chunk] = kVertexRange;
                     return;
                 }
-            uint32_t t = polygonFirstTriangle_[f];
+            uint32_t t = static_cast<uint32_t>(next);
+            polygonFirstTriangle_[f] = t;
+            next += trianglesOf(f);
             for (uint32_t k = 1; k + 1 < poly.size(); ++k, ++t) {
                 triangleCorners_[t] = {{poly[0], poly[k], poly[k + 1]}};
             }
         }
     };
-    if (plan.parallel)
-        defaultParallelRunner().run(plan.chunkCount, fill);
-    else if (plan.chunkCount)
-        fill(0);
+    forChunks(fill);
     for (uint8_t fault : faults) {
         if (fault == kUvCount)
             throw std::invalid_argument("PlainMesh: one UV per polygon corner expected");
