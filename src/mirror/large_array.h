@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -41,28 +40,25 @@ public:
         release();
         if (count == 0)
             return;
-        if (count > SIZE_MAX / sizeof(T))
+        if (count > (SIZE_MAX - kPageBytes) / sizeof(T))
             throw std::bad_alloc();
         const size_t bytes = count * sizeof(T);
-        void* memory = nullptr;
-        if (bytes >= kLargeBytes) {
-            const size_t rounded = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
-            memory = std::aligned_alloc(kPageBytes, rounded);
+        const bool large = bytes >= kLargeBytes;
+        const size_t align = large ? kPageBytes : kSmallAlign;
+        const size_t rounded = (bytes + align - 1) / align * align;
+        void* memory = ::operator new(rounded, std::align_val_t(align)); // throws std::bad_alloc
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-            if (memory)
-                madvise(memory, rounded, MADV_HUGEPAGE); // only advice: a refusal changes nothing
+        if (large)
+            madvise(memory, rounded, MADV_HUGEPAGE); // only advice: a refusal changes nothing
 #endif
-        } else {
-            memory = std::aligned_alloc(kSmallAlign, (bytes + kSmallAlign - 1) / kSmallAlign * kSmallAlign);
-        }
-        if (!memory)
-            throw std::bad_alloc();
         data_ = static_cast<T*>(memory);
+        align_ = align;
         size_ = count;
     }
     void swap(LargeArray& other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
+        std::swap(align_, other.align_);
     }
 
     size_t size() const { return size_; }
@@ -82,13 +78,15 @@ private:
     static constexpr size_t kSmallAlign = alignof(T) > 64 ? alignof(T) : 64;
 
     void release() {
-        std::free(data_);
+        if (data_)
+            ::operator delete(data_, std::align_val_t(align_));
         data_ = nullptr;
         size_ = 0;
     }
 
     T* data_ = nullptr;
     size_t size_ = 0;
+    size_t align_ = 0;
 };
 
 } // namespace Transfer
