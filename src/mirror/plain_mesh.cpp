@@ -4,6 +4,7 @@
 #include "mirror/morton_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -236,22 +237,34 @@ public:
         mesh_.root_ = buildTop(top, 0, n, taskSize, pending, -1, 0);
         const int32_t topCount = static_cast<int32_t>(top.size());
 
-        // Every task gets room for the most inner nodes its range can have
-        // (one less than its triangles); the room left unused is never touched.
-        std::vector<uint32_t> base(pending.size());
+        // Room for the most inner nodes the ranges can have (one less than
+        // their triangles). Every task builds its subtree on the side and
+        // moves it to the next free place: only the pages that get nodes are
+        // touched (a fresh page costs a fault and a clear).
         size_t room = top.size();
-        for (size_t i = 0; i < pending.size(); ++i) {
-            base[i] = static_cast<uint32_t>(room);
-            room += pending[i].count - 1;
-        }
+        for (const Pending& p : pending)
+            room += p.count - 1;
         mesh_.nodes_.reset(std::max<size_t>(room, 1));
         Node* nodes = mesh_.nodes_.data();
         std::copy(top.begin(), top.end(), nodes);
+        std::atomic<uint32_t> used(static_cast<uint32_t>(top.size()));
         std::vector<int32_t> refs(pending.size());
         std::vector<Box> boxes(pending.size());
         auto buildOne = [&](uint32_t i) {
-            uint32_t cursor = base[i];
-            refs[i] = buildRange(nodes, cursor, pending[i].first, pending[i].count, boxes[i]);
+            static thread_local std::vector<Node> local; // kept: its pages are warm for the next task
+            local.clear();
+            refs[i] = buildRange(local, pending[i].first, pending[i].count, boxes[i]);
+            if (local.empty())
+                return; // a leaf
+            const uint32_t at = used.fetch_add(static_cast<uint32_t>(local.size()));
+            for (size_t k = 0; k < local.size(); ++k) {
+                Node node = local[k];
+                for (int32_t& child : node.child)
+                    if (child >= 0)
+                        child += static_cast<int32_t>(at);
+                nodes[at + k] = node;
+            }
+            refs[i] += static_cast<int32_t>(at);
         };
         if (pending.size() > 1)
             runner.run(static_cast<uint32_t>(pending.size()), buildOne);
@@ -412,17 +425,18 @@ private:
         return m;
     }
 
-    // Builds the subtree of [first, count) with its inner nodes from nodes[cursor] on.
-    int32_t buildRange(Node* nodes, uint32_t& cursor, uint32_t first, uint32_t count, Box& box) const {
+    // Builds the subtree of [first, count), its inner nodes appended to `nodes` (root first).
+    int32_t buildRange(std::vector<Node>& nodes, uint32_t first, uint32_t count, Box& box) const {
         if (count <= kLeafSize)
             return leafOf(first, count, box);
         Part parts[4];
         const int m = partsOf(first, count, parts);
-        const int32_t index = static_cast<int32_t>(cursor++);
+        const int32_t index = static_cast<int32_t>(nodes.size());
+        nodes.emplace_back();
         clear(nodes[index]);
         for (int c = 0; c < m; ++c) {
             Box childBox;
-            const int32_t ref = buildRange(nodes, cursor, parts[c].first, parts[c].count, childBox);
+            const int32_t ref = buildRange(nodes, parts[c].first, parts[c].count, childBox);
             setChild(nodes[index], c, ref, childBox);
         }
         box = unionOf(nodes[index]);
