@@ -1,7 +1,11 @@
 #include "mirror/build_mapping.h"
 
+#include "mirror/large_array.h"
+#include "mirror/morton_order.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace velane {
@@ -109,7 +113,23 @@ bool buildVertexMapping(VertexMapping& mapping, const MeshSurface& source, const
     const Matrix4 toSource = sourceMatrix.inverse();
     const int32_t coordinate = mirrorAxisCoordinate(axis);
 
-    mapping.assign(n, VertexTransferInfo());
+    const uint32_t block = (n + kMaxLookupTasks - 1) / kMaxLookupTasks;
+    const uint32_t tasks = (n + block - 1) / block;
+    auto runTasks = [&](const std::function<void(uint32_t task)>& task) {
+        if (block >= n)
+            task(0);
+        else
+            runner.run(tasks, task);
+    };
+    // Every entry emptied; the ones a mapping had before keep their room.
+    mapping.resize(n);
+    runTasks([&](uint32_t task) {
+        for (uint32_t a = task * block; a < std::min(n, task * block + block); ++a) {
+            mapping[a].sources.clear();
+            mapping[a].dependents.clear();
+            mapping[a].sideCoordinate = 0.0;
+        }
+    });
     std::vector<Uv> uvs;
     std::vector<char> hasUv;
     if (mode == kUvSpace) {
@@ -145,19 +165,58 @@ bool buildVertexMapping(VertexMapping& mapping, const MeshSurface& source, const
         setSources(info, t, areaWeights(t.corners[0], t.corners[1], t.corners[2], hit.point));
     };
 
-    const uint32_t block = (n + kMaxLookupTasks - 1) / kMaxLookupTasks;
-    const uint32_t tasks = (n + block - 1) / block;
-    auto runTask = [&](uint32_t task) {
-        std::vector<SurfaceTriangle> scratch;
-        const uint32_t first = task * block;
-        const uint32_t last = std::min(n, first + block);
-        for (uint32_t a = first; a < last; ++a)
-            lookup(a, scratch);
-    };
-    if (block >= n)
-        runTask(0);
-    else
-        runner.run(tasks, runTask);
+    if (mode == kClosestPoint) {
+        // Every lookup is a closest point: they go to the source in batches of
+        // neighbours along a Morton curve (near queries touch the same parts of
+        // its hierarchy, and one answer helps to find the next).
+        LargeArray<Point3> queries(n);
+        runTasks([&](uint32_t task) {
+            for (uint32_t a = task * block; a < std::min(n, task * block + block); ++a) {
+                Point3 p = destinationMatrix.transform(destination.vertexPosition(a));
+                if (mirror) {
+                    mapping[a].sideCoordinate = p[coordinate];
+                    p[coordinate] = -p[coordinate];
+                }
+                queries[a] = toSource.transform(p);
+            }
+        });
+        const MortonFrame frame(queries.data(), n, runner);
+        LargeArray<uint64_t> order(n);
+        runTasks([&](uint32_t task) {
+            for (uint32_t a = task * block; a < std::min(n, task * block + block); ++a)
+                order[a] = (uint64_t(frame.code(queries[a])) << 32) | a;
+        });
+        sortMortonKeys(order, runner);
+        runTasks([&](uint32_t task) {
+            constexpr uint32_t kBatch = 256;
+            Point3 points[kBatch];
+            SurfaceHit hits[kBatch];
+            bool found[kBatch];
+            const uint32_t last = std::min(n, task * block + block);
+            for (uint32_t first = task * block; first < last; first += kBatch) {
+                const uint32_t count = std::min(kBatch, last - first);
+                for (uint32_t i = 0; i < count; ++i)
+                    points[i] = queries[static_cast<uint32_t>(order[first + i])];
+                source.closestPoints(points, count, hits, found);
+                for (uint32_t i = 0; i < count; ++i) {
+                    VertexTransferInfo& info = mapping[static_cast<uint32_t>(order[first + i])];
+                    info.sources.clear();
+                    if (!found[i])
+                        continue;
+                    const auto& t = hits[i].triangle;
+                    setSources(info, t, areaWeights(t.corners[0], t.corners[1], t.corners[2], hits[i].point));
+                }
+            }
+        });
+    } else {
+        runTasks([&](uint32_t task) {
+            std::vector<SurfaceTriangle> scratch;
+            const uint32_t first = task * block;
+            const uint32_t last = std::min(n, first + block);
+            for (uint32_t a = first; a < last; ++a)
+                lookup(a, scratch);
+        });
+    }
 
     if (mirror) {
         // Count first so that every list is allocated once.

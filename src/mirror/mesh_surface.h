@@ -34,6 +34,13 @@ public:
     // The closest point of the surface to `point`, with the triangle holding
     // it. False when the surface has no triangle.
     virtual bool closestPoint(const Point3& point, SurfaceHit& hit) const = 0;
+    // closestPoint for `count` points: hits[i] and found[i] for points[i].
+    // Callers pass neighbouring points one after another (a surface may use
+    // one answer to find the next faster); the answers are those of closestPoint.
+    virtual void closestPoints(const Point3* points, uint32_t count, SurfaceHit* hits, bool* found) const {
+        for (uint32_t i = 0; i < count; ++i)
+            found[i] = closestPoint(points[i], hits[i]);
+    }
     // The UV (default UV set) of the surface at its point closest to `point`.
     virtual bool uvAtPoint(const Point3& point, Uv& uv) const = 0;
     // Walks the polygons in order and stops at the first whose UV area holds

@@ -1,10 +1,14 @@
 #include "mirror/plain_mesh.h"
 
 #include "engine/parallel.h"
+#include "mirror/morton_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -71,7 +75,7 @@ constexpr double kUvInside = -1e-12;         // UV containment allows only round
 constexpr uint32_t kLeafSize = 4;            // at most 7 (a leaf reference holds its count in 3 bits)
 constexpr uint32_t kSerialBelow = 65536;     // smaller meshes are set up on the calling thread
 constexpr uint64_t kMaxTriangles = 1u << 28; // a leaf reference holds its first slot in 28 bits
-constexpr uint32_t kStackSize = 192;         // tree depth stays under 30 code bits + 32 halvings
+constexpr uint32_t kStackSize = 256;         // waiting siblings: one per split, fewer than 30 code bits + 32 halvings
 
 } // namespace
 
@@ -136,26 +140,42 @@ void PlainMesh::buildTriangles() {
     const size_t polygonCount = polygons_.size();
     if (polygonCount >= std::numeric_limits<uint32_t>::max())
         throw std::length_error("PlainMesh: too many polygons");
-    polygonFirstTriangle_.resize(polygonCount + 1);
-    uint64_t total = 0;
-    for (size_t f = 0; f < polygonCount; ++f) {
-        polygonFirstTriangle_[f] = static_cast<uint32_t>(total);
-        total += polygons_[f].size() > 2 ? polygons_[f].size() - 2 : 0;
-        if (total > kMaxTriangles)
-            throw std::length_error("PlainMesh: too many triangles");
-    }
+    polygonFirstTriangle_.reset(polygonCount + 1);
+    // Triangles per chunk of polygons, then every polygon's first triangle
+    // from the chunk's first (in parallel for many polygons).
+    const ChunkPlan plan = planChunks(static_cast<uint32_t>(polygonCount), kSerialBelow);
+    auto forChunks = [&](const std::function<void(uint32_t chunk)>& body) {
+        if (plan.parallel)
+            defaultParallelRunner().run(plan.chunkCount, body);
+        else if (plan.chunkCount)
+            body(0);
+    };
+    auto trianglesOf = [&](size_t f) -> uint64_t { return polygons_[f].size() > 2 ? polygons_[f].size() - 2 : 0; };
+    std::vector<uint64_t> chunkFirst(std::max<uint32_t>(plan.chunkCount, 1) + 1, 0);
+    forChunks([&](uint32_t chunk) {
+        uint64_t sum = 0;
+        for (size_t f = size_t(chunk) * plan.chunkSize; f < std::min(polygonCount, size_t(chunk + 1) * plan.chunkSize);
+             ++f)
+            sum += trianglesOf(f);
+        chunkFirst[chunk + 1] = sum;
+    });
+    for (size_t c = 1; c < chunkFirst.size(); ++c)
+        chunkFirst[c] += chunkFirst[c - 1];
+    const uint64_t total = chunkFirst.back();
+    if (total > kMaxTriangles)
+        throw std::length_error("PlainMesh: too many triangles");
     polygonFirstTriangle_[polygonCount] = static_cast<uint32_t>(total);
-    triangleCorners_.resize(total);
+    triangleCorners_.reset(total);
 
     // Filled in parallel; each chunk notes its first fault so that the one
     // reported is the first in polygon order.
     enum Fault : uint8_t { kNone, kUvCount, kVertexRange };
-    const ChunkPlan plan = planChunks(static_cast<uint32_t>(polygonCount), kSerialBelow);
     std::vector<uint8_t> faults(std::max<uint32_t>(plan.chunkCount, 1), kNone);
     auto fill = [&](uint32_t chunk) {
         const uint32_t first = chunk * plan.chunkSize;
         const uint32_t last = std::min<uint32_t>(static_cast<uint32_t>(polygonCount), first + plan.chunkSize);
         const uint32_t pointCount = static_cast<uint32_t>(std::min<size_t>(points_.size(), UINT32_MAX));
+        uint64_t next = chunkFirst[chunk];
         for (uint32_t f = first; f < last; ++f) {
             const auto& poly = polygons_[f];
             if (!uvs_.empty() && uvs_[f].size() != poly.size()) {
@@ -167,16 +187,15 @@ void PlainMesh::buildTriangles() {
                     faults[chunk] = kVertexRange;
                     return;
                 }
-            uint32_t t = polygonFirstTriangle_[f];
+            uint32_t t = static_cast<uint32_t>(next);
+            polygonFirstTriangle_[f] = t;
+            next += trianglesOf(f);
             for (uint32_t k = 1; k + 1 < poly.size(); ++k, ++t) {
                 triangleCorners_[t] = {{poly[0], poly[k], poly[k + 1]}};
             }
         }
     };
-    if (plan.parallel)
-        defaultParallelRunner().run(plan.chunkCount, fill);
-    else if (plan.chunkCount)
-        fill(0);
+    forChunks(fill);
     for (uint8_t fault : faults) {
         if (fault == kUvCount)
             throw std::invalid_argument("PlainMesh: one UV per polygon corner expected");
@@ -194,9 +213,9 @@ public:
 
     void run() {
         const uint32_t n = static_cast<uint32_t>(mesh_.triangleCorners_.size());
-        mesh_.nodes_.reset();
-        mesh_.slotTriangle_.assign(n, 0);
-        mesh_.slotCorners_.assign(n, {{0, 0, 0}});
+        mesh_.nodes_.reset(0);
+        mesh_.slotTriangle_.reset(n);
+        mesh_.slotCorners_.reset(n);
         if (n == 0)
             return;
         ParallelRunner& runner = defaultParallelRunner();
@@ -206,8 +225,10 @@ public:
                 const uint32_t t = static_cast<uint32_t>(keys_[s]);
                 mesh_.slotTriangle_[s] = t;
                 mesh_.slotCorners_[s] = mesh_.triangleCorners_[t];
+                mesh_.slotBoxes_[s] = triangleBoxes_[t];
             }
         });
+        triangleBoxes_.reset(0);
 
         // The top levels, serially, down to ranges worth a task of their own.
         std::vector<Pending> pending;
@@ -216,22 +237,34 @@ public:
         mesh_.root_ = buildTop(top, 0, n, taskSize, pending, -1, 0);
         const int32_t topCount = static_cast<int32_t>(top.size());
 
-        // Every task gets room for the most inner nodes its range can have
-        // (one less than its triangles); the room left unused is never touched.
-        std::vector<uint32_t> base(pending.size());
+        // Room for the most inner nodes the ranges can have (one less than
+        // their triangles). Every task builds its subtree on the side and
+        // moves it to the next free place: only the pages that get nodes are
+        // touched (a fresh page costs a fault and a clear).
         size_t room = top.size();
-        for (size_t i = 0; i < pending.size(); ++i) {
-            base[i] = static_cast<uint32_t>(room);
-            room += pending[i].count - 1;
-        }
-        mesh_.nodes_.reset(new Node[std::max<size_t>(room, 1)]);
-        Node* nodes = mesh_.nodes_.get();
+        for (const Pending& p : pending)
+            room += p.count - 1;
+        mesh_.nodes_.reset(std::max<size_t>(room, 1));
+        Node* nodes = mesh_.nodes_.data();
         std::copy(top.begin(), top.end(), nodes);
+        std::atomic<uint32_t> used(static_cast<uint32_t>(top.size()));
         std::vector<int32_t> refs(pending.size());
         std::vector<Box> boxes(pending.size());
         auto buildOne = [&](uint32_t i) {
-            uint32_t cursor = base[i];
-            refs[i] = buildRange(nodes, cursor, pending[i].first, pending[i].count, boxes[i]);
+            static thread_local std::vector<Node> local; // kept: its pages are warm for the next task
+            local.clear();
+            refs[i] = buildRange(local, pending[i].first, pending[i].count, boxes[i]);
+            if (local.empty())
+                return; // a leaf
+            const uint32_t at = used.fetch_add(static_cast<uint32_t>(local.size()));
+            for (size_t k = 0; k < local.size(); ++k) {
+                Node node = local[k];
+                for (int32_t& child : node.child)
+                    if (child >= 0)
+                        child += static_cast<int32_t>(at);
+                nodes[at + k] = node;
+            }
+            refs[i] += static_cast<int32_t>(at);
         };
         if (pending.size() > 1)
             runner.run(static_cast<uint32_t>(pending.size()), buildOne);
@@ -245,13 +278,12 @@ public:
         }
         // Top nodes come before their children: their boxes fill in backwards.
         for (int32_t i = topCount - 1; i >= 0; --i)
-            for (int c = 0; c < 2; ++c) {
+            for (int c = 0; c < 4; ++c) {
                 const int32_t child = nodes[i].child[c];
                 if (child >= 0 && child < topCount)
                     setChild(nodes[i], c, child, unionOf(nodes[child]));
             }
-        keys_.clear();
-        keys_.shrink_to_fit();
+        keys_.reset(0);
     }
 
 private:
@@ -263,77 +295,27 @@ private:
 
     uint32_t code(uint32_t slot) const { return static_cast<uint32_t>(keys_[slot] >> 32); }
 
-    static uint32_t spreadBits(uint32_t x) { // 10 bits to every third bit
-        x &= 0x3ffu;
-        x = (x | (x << 16)) & 0x030000ffu;
-        x = (x | (x << 8)) & 0x0300f00fu;
-        x = (x | (x << 4)) & 0x030c30c3u;
-        x = (x | (x << 2)) & 0x09249249u;
-        return x;
-    }
-
     void sortAlongCurve(ParallelRunner& runner) {
         const auto& points = mesh_.points_;
         const auto& corners = mesh_.triangleCorners_;
         const uint32_t n = static_cast<uint32_t>(corners.size());
-        // Bounds of the points (the centroids lie within them).
-        const ChunkPlan plan = planChunks(static_cast<uint32_t>(points.size()), kSerialBelow);
-        std::vector<Point3> los(std::max<uint32_t>(plan.chunkCount, 1)), his(los.size());
-        auto bound = [&](uint32_t chunk) {
-            Point3 lo{{kInf, kInf, kInf}}, hi{{-kInf, -kInf, -kInf}};
-            const size_t last = std::min<size_t>(points.size(), size_t(chunk + 1) * plan.chunkSize);
-            for (size_t v = size_t(chunk) * plan.chunkSize; v < last; ++v)
-                for (int d = 0; d < 3; ++d) {
-                    lo[d] = std::min(lo[d], points[v][d]);
-                    hi[d] = std::max(hi[d], points[v][d]);
-                }
-            los[chunk] = lo;
-            his[chunk] = hi;
-        };
-        if (plan.parallel)
-            runner.run(plan.chunkCount, bound);
-        else if (plan.chunkCount)
-            bound(0);
-        Point3 lo = los[0], scale{{0.0, 0.0, 0.0}};
-        for (size_t c = 1; c < los.size(); ++c)
-            for (int d = 0; d < 3; ++d) {
-                lo[d] = std::min(lo[d], los[c][d]);
-                his[0][d] = std::max(his[0][d], his[c][d]);
-            }
-        for (int d = 0; d < 3; ++d) {
-            const double span = his[0][d] - lo[d];
-            scale[d] = span > 0.0 && std::isfinite(span) ? 1023.0 / span : 0.0;
-        }
-        // Key: the centroid's Morton code above the triangle index, so that
-        // equal codes keep triangle order.
-        keys_.resize(n);
+        // The box of the points (the centroids lie within it).
+        const MortonFrame frame(points.data(), points.size(), runner);
+        // Key: the centroid's code above the triangle index, so that equal
+        // codes keep triangle order.
+        keys_.reset(n);
+        triangleBoxes_.reset(n);
+        mesh_.slotBoxes_.reset(n);
         parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
             for (uint32_t t = first; t < first + count; ++t) {
-                uint32_t c = 0;
-                for (int d = 0; d < 3; ++d) {
-                    const double x =
-                        (points[corners[t][0]][d] + points[corners[t][1]][d] + points[corners[t][2]][d]) / 3.0;
-                    const double cell = std::clamp((x - lo[d]) * scale[d], 0.0, 1023.0); // NaN -> 0 below
-                    c |= spreadBits(cell >= 0.0 ? static_cast<uint32_t>(cell) : 0u) << (2 - d);
-                }
-                keys_[t] = (uint64_t(c) << 32) | t;
+                const Point3 &a = points[corners[t][0]], &b = points[corners[t][1]], &c = points[corners[t][2]];
+                const Point3 centroid{
+                    {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0, (a[2] + b[2] + c[2]) / 3.0}};
+                keys_[t] = (uint64_t(frame.code(centroid)) << 32) | t;
+                triangleBoxes_[t] = boxOf(a, b, c);
             }
         });
-        // Least significant digit first radix sort of the codes (stable).
-        std::vector<uint64_t> scratch(n);
-        for (int shift = 32; shift < 64; shift += 11) {
-            const uint32_t digits = 1u << 11;
-            std::vector<uint32_t> counts(digits + 1, 0);
-            for (uint64_t k : keys_)
-                ++counts[((k >> shift) & (digits - 1)) + 1];
-            if (counts[((keys_[0] >> shift) & (digits - 1)) + 1] == n)
-                continue; // one digit for all
-            for (uint32_t d = 0; d < digits; ++d)
-                counts[d + 1] += counts[d];
-            for (uint64_t k : keys_)
-                scratch[counts[(k >> shift) & (digits - 1)]++] = k;
-            keys_.swap(scratch);
-        }
+        sortMortonKeys(keys_, runner);
     }
 
     // Where [first, first + count) splits: the size of its first part.
@@ -366,51 +348,97 @@ private:
         return f;
     }
 
-    static Box emptyBox() {
-        const float inf = std::numeric_limits<float>::infinity();
-        return {{inf, inf, inf}, {-inf, -inf, -inf}};
+    // A node without children: unused places have boxes that are not
+    // numbers, whose distance (not a number either) is never near enough.
+    static void clear(Node& node) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 4; ++c)
+                node.lo[k][c] = node.hi[k][c] = nan;
+        for (int c = 0; c < 4; ++c)
+            node.child[c] = kNoChild;
     }
     static Box unionOf(const Node& node) {
-        Box b;
-        for (int k = 0; k < 3; ++k) {
-            b.lo[k] = std::min(node.box[k][0], node.box[k][1]);
-            b.hi[k] = std::max(node.box[k + 3][0], node.box[k + 3][1]);
-        }
+        const float inf = std::numeric_limits<float>::infinity();
+        Box b{{inf, inf, inf}, {-inf, -inf, -inf}};
+        for (int c = 0; c < 4; ++c)
+            if (node.child[c] != kNoChild)
+                for (int k = 0; k < 3; ++k) {
+                    b.lo[k] = std::min(b.lo[k], node.lo[k][c]);
+                    b.hi[k] = std::max(b.hi[k], node.hi[k][c]);
+                }
         return b;
     }
     static void setChild(Node& node, int side, int32_t ref, const Box& box) {
         node.child[side] = ref;
         for (int k = 0; k < 3; ++k) {
-            node.box[k][side] = box.lo[k];
-            node.box[k + 3][side] = box.hi[k];
+            node.lo[k][side] = box.lo[k];
+            node.hi[k][side] = box.hi[k];
         }
     }
 
+    // The float box of a triangle, rounded outwards: it always holds the double corners.
+    static Box boxOf(const Point3& a, const Point3& b, const Point3& c) {
+        Box box;
+        for (int k = 0; k < 3; ++k) {
+            // Coordinates that are not numbers are left out (their triangle is never the nearest).
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (const Point3* corner : {&a, &b, &c}) {
+                lo = std::min(lo, (*corner)[k]);
+                hi = std::max(hi, (*corner)[k]);
+            }
+            const float fl = static_cast<float>(lo), fh = static_cast<float>(hi);
+            box.lo[k] = double(fl) > lo ? stepDown(fl) : fl;
+            box.hi[k] = double(fh) < hi ? -stepDown(-fh) : fh;
+        }
+        return box;
+    }
+
     int32_t leafOf(uint32_t first, uint32_t count, Box& box) const {
-        box = emptyBox();
-        for (uint32_t s = first; s < first + count; ++s)
-            for (uint32_t v : mesh_.slotCorners_[s])
-                for (int k = 0; k < 3; ++k) {
-                    // Rounded outwards: a float box always holds the double corners.
-                    const double x = mesh_.points_[v][k];
-                    const float f = static_cast<float>(x);
-                    box.lo[k] = std::min(box.lo[k], double(f) > x ? stepDown(f) : f);
-                    box.hi[k] = std::max(box.hi[k], double(f) < x ? -stepDown(-f) : f);
-                }
+        box = mesh_.slotBoxes_[first];
+        for (uint32_t s = first + 1; s < first + count; ++s)
+            for (int k = 0; k < 3; ++k) {
+                box.lo[k] = std::min(box.lo[k], mesh_.slotBoxes_[s].lo[k]);
+                box.hi[k] = std::max(box.hi[k], mesh_.slotBoxes_[s].hi[k]);
+            }
         return ~static_cast<int32_t>((first << 3) | count);
     }
 
-    // Builds the subtree of [first, count) with its inner nodes from nodes[cursor] on.
-    int32_t buildRange(Node* nodes, uint32_t& cursor, uint32_t first, uint32_t count, Box& box) const {
+    struct Part {
+        uint32_t first, count;
+    };
+    // A node's children: the range split where its codes first differ, and
+    // each part of more than a leaf's triangles split once more.
+    int partsOf(uint32_t first, uint32_t count, Part (&parts)[4]) const {
+        const uint32_t left = splitOf(first, count);
+        const Part halves[2] = {{first, left}, {first + left, count - left}};
+        int m = 0;
+        for (const Part& half : halves) {
+            if (half.count <= kLeafSize) {
+                parts[m++] = half;
+                continue;
+            }
+            const uint32_t l = splitOf(half.first, half.count);
+            parts[m++] = {half.first, l};
+            parts[m++] = {half.first + l, half.count - l};
+        }
+        return m;
+    }
+
+    // Builds the subtree of [first, count), its inner nodes appended to `nodes` (root first).
+    int32_t buildRange(std::vector<Node>& nodes, uint32_t first, uint32_t count, Box& box) const {
         if (count <= kLeafSize)
             return leafOf(first, count, box);
-        const uint32_t left = splitOf(first, count);
-        const int32_t index = static_cast<int32_t>(cursor++);
-        Box lb, rb;
-        const int32_t l = buildRange(nodes, cursor, first, left, lb);
-        const int32_t r = buildRange(nodes, cursor, first + left, count - left, rb);
-        setChild(nodes[index], 0, l, lb);
-        setChild(nodes[index], 1, r, rb);
+        Part parts[4];
+        const int m = partsOf(first, count, parts);
+        const int32_t index = static_cast<int32_t>(nodes.size());
+        nodes.emplace_back();
+        clear(nodes[index]);
+        for (int c = 0; c < m; ++c) {
+            Box childBox;
+            const int32_t ref = buildRange(nodes, parts[c].first, parts[c].count, childBox);
+            setChild(nodes[index], c, ref, childBox);
+        }
         box = unionOf(nodes[index]);
         return index;
     }
@@ -423,18 +451,21 @@ private:
             pending.push_back({first, count, parent, side});
             return 0;
         }
-        const uint32_t left = splitOf(first, count);
+        Part parts[4];
+        const int m = partsOf(first, count, parts);
         const int32_t index = static_cast<int32_t>(nodes.size());
-        nodes.push_back(Node{});
-        nodes[index].child[0] = buildTop(nodes, first, left, taskSize, pending, index, 0);
-        nodes[index].child[1] = buildTop(nodes, first + left, count - left, taskSize, pending, index, 1);
+        nodes.emplace_back();
+        clear(nodes[index]);
+        for (int c = 0; c < m; ++c) {
+            const int32_t ref = buildTop(nodes, parts[c].first, parts[c].count, taskSize, pending, index, c);
+            nodes[index].child[c] = ref;
+        }
         return index;
     }
 
-    static constexpr double kInf = std::numeric_limits<double>::infinity();
-
     PlainMesh& mesh_;
-    std::vector<uint64_t> keys_; // Morton code << 32 | triangle, in slot order once sorted
+    LargeArray<Box> triangleBoxes_; // per triangle, until gathered into slot order
+    LargeArray<uint64_t> keys_;     // Morton code << 32 | triangle, in slot order once sorted
 };
 
 void PlainMesh::buildTree() { TreeBuilder(*this).run(); }
@@ -458,53 +489,94 @@ SurfaceTriangle PlainMesh::surfaceTriangle(uint32_t triangle) const {
     return s;
 }
 
-int64_t PlainMesh::closestTriangle(const Point3& point, Point3& closest, std::array<double, 3>& bary) const {
+SurfaceTriangle PlainMesh::slotTriangle(uint32_t slot) const {
+    SurfaceTriangle s;
+    s.vertices = slotCorners_[slot];
+    for (int k = 0; k < 3; ++k)
+        s.corners[k] = points_[s.vertices[k]];
+    return s;
+}
+
+int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
     if (slotTriangle_.empty())
         return -1;
     double best = std::numeric_limits<double>::infinity();
     uint32_t bestTriangle = std::numeric_limits<uint32_t>::max();
+    int64_t bestSlot = -1;
+    auto consider = [&](uint32_t s) {
+        const Corners& c = slotCorners_[s];
+        std::array<double, 3> w;
+        const Point3 q = closestPointOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
+        const double d = distance2(point, q);
+        // Equal distances go to the lower triangle index, whatever the visiting order.
+        const uint32_t t = slotTriangle_[s];
+        if (d < best || (d == best && t < bestTriangle)) {
+            best = d;
+            bestTriangle = t;
+            bestSlot = s;
+            closest = q;
+            bary = w;
+        }
+    };
+    // Squared distance to a triangle's box (0 inside it): no more than to the triangle.
+    auto boxDistance2 = [&point](const Box& box) {
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double e = std::max(std::max(double(box.lo[k]) - point[k], point[k] - double(box.hi[k])), 0.0);
+            sum += e * e;
+        }
+        return sum;
+    };
+    // The seed's distance bounds the answer's from above: every triangle at
+    // most that far is still visited below, so the answer stays the same.
+    if (seed >= 0)
+        consider(static_cast<uint32_t>(seed));
     int32_t stack[kStackSize];
     double stackDistance[kStackSize];
     uint32_t depth = 0;
     int32_t ref = root_;
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d p[3] = {_mm_set1_pd(point[0]), _mm_set1_pd(point[1]), _mm_set1_pd(point[2])};
     for (;;) {
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
-            for (uint32_t s = first; s < last; ++s) {
-                const Corners& c = slotCorners_[s];
-                std::array<double, 3> w;
-                const Point3 q = closestPointOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
-                const double d = distance2(point, q);
-                // Equal distances go to the lower triangle index, whatever the visiting order.
-                const uint32_t t = slotTriangle_[s];
-                if (d < best || (d == best && t < bestTriangle)) {
-                    best = d;
-                    bestTriangle = t;
-                    closest = q;
-                    bary = w;
-                }
-            }
+            for (uint32_t s = first; s < last; ++s)
+                if (s != seed && !(boxDistance2(slotBoxes_[s]) > best)) // the seed is tested already
+                    consider(s);
         } else {
+            // The children's squared box distances, two at a time: per axis
+            // the gap below the low side or above the high side, none inside.
             const Node& node = nodes_[ref];
-            double dist[2];
-            for (int c = 0; c < 2; ++c) {
-                double sum = 0.0;
-                for (int k = 0; k < 3; ++k) {
-                    const double below = double(node.box[k][c]) - point[k];
-                    const double above = point[k] - double(node.box[k + 3][c]);
-                    const double e = std::max(std::max(below, above), 0.0);
-                    sum += e * e;
-                }
-                dist[c] = sum;
+            __m128d sum01 = zero, sum23 = zero;
+            for (int k = 0; k < 3; ++k) {
+                const __m128 lo = _mm_load_ps(node.lo[k]), hi = _mm_load_ps(node.hi[k]);
+                const __m128d e01 = _mm_max_pd(
+                    zero, _mm_max_pd(_mm_sub_pd(p[k], _mm_cvtps_pd(hi)), _mm_sub_pd(_mm_cvtps_pd(lo), p[k])));
+                const __m128d e23 = _mm_max_pd(zero, _mm_max_pd(_mm_sub_pd(p[k], _mm_cvtps_pd(_mm_movehl_ps(hi, hi))),
+                                                                _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), p[k])));
+                sum01 = _mm_add_pd(sum01, _mm_mul_pd(e01, e01));
+                sum23 = _mm_add_pd(sum23, _mm_mul_pd(e23, e23));
             }
-            // Go on into the nearer child; the farther one waits on the stack.
-            const int nearer = dist[1] < dist[0] ? 1 : 0;
-            if (dist[nearer] <= best) {
-                if (dist[1 - nearer] <= best) {
-                    stack[depth] = node.child[1 - nearer];
-                    stackDistance[depth++] = dist[1 - nearer];
+            double dist[4];
+            _mm_storeu_pd(dist, sum01);
+            _mm_storeu_pd(dist + 2, sum23);
+            // The children near enough, nearest first (unused places never are).
+            int order[4], near = 0;
+            for (int c = 0; c < 4; ++c) {
+                if (!(dist[c] <= best))
+                    continue;
+                int at = near++;
+                for (; at > 0 && dist[order[at - 1]] > dist[c]; --at)
+                    order[at] = order[at - 1];
+                order[at] = c;
+            }
+            if (near) {
+                // Go on into the nearest; the others wait on the stack, farthest lowest.
+                for (int i = near - 1; i > 0; --i) {
+                    stack[depth] = node.child[order[i]];
+                    stackDistance[depth++] = dist[order[i]];
                 }
-                ref = node.child[nearer];
+                ref = node.child[order[0]];
                 continue;
             }
         }
@@ -515,16 +587,31 @@ int64_t PlainMesh::closestTriangle(const Point3& point, Point3& closest, std::ar
             break;
         ref = stack[--depth];
     }
-    return bestTriangle == std::numeric_limits<uint32_t>::max() ? -1 : int64_t(bestTriangle);
+    return bestSlot;
 }
 
 bool PlainMesh::closestPoint(const Point3& point, SurfaceHit& hit) const {
     std::array<double, 3> bary;
-    int64_t t = closestTriangle(point, hit.point, bary);
-    if (t < 0)
+    const int64_t slot = closestSlot(point, -1, hit.point, bary);
+    if (slot < 0)
         return false;
-    hit.triangle = surfaceTriangle(static_cast<uint32_t>(t));
+    hit.triangle = slotTriangle(static_cast<uint32_t>(slot));
     return true;
+}
+
+void PlainMesh::closestPoints(const Point3* points, uint32_t count, SurfaceHit* hits, bool* found) const {
+    // Neighbouring points have their closest points close together: every
+    // search starts from the triangle found for the one before.
+    int64_t previous = -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::array<double, 3> bary;
+        const int64_t slot = closestSlot(points[i], previous, hits[i].point, bary);
+        found[i] = slot >= 0;
+        if (slot < 0)
+            continue;
+        hits[i].triangle = slotTriangle(static_cast<uint32_t>(slot));
+        previous = slot;
+    }
 }
 
 bool PlainMesh::closestPointBruteForce(const Point3& point, SurfaceHit& hit) const {
@@ -552,10 +639,10 @@ bool PlainMesh::uvAtPoint(const Point3& point, Uv& uv) const {
         return false;
     Point3 q;
     std::array<double, 3> bary;
-    int64_t t = closestTriangle(point, q, bary);
-    if (t < 0)
+    const int64_t slot = closestSlot(point, -1, q, bary);
+    if (slot < 0)
         return false;
-    const Triangle tri = triangleAt(static_cast<uint32_t>(t));
+    const Triangle tri = triangleAt(slotTriangle_[slot]);
     uv = {{0.0, 0.0}};
     for (int k = 0; k < 3; ++k)
         for (int d = 0; d < 2; ++d)

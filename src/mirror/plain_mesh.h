@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirror/large_array.h"
 #include "mirror/mesh_surface.h"
 
 #include <array>
@@ -28,6 +29,7 @@ public:
     uint32_t vertexCount() const override { return static_cast<uint32_t>(points_.size()); }
     Point3 vertexPosition(uint32_t vertex) const override { return points_[vertex]; }
     bool closestPoint(const Point3& point, SurfaceHit& hit) const override;
+    void closestPoints(const Point3* points, uint32_t count, SurfaceHit* hits, bool* found) const override;
     bool uvAtPoint(const Point3& point, Uv& uv) const override;
     bool pointAtUv(const Uv& uv, Point3& point, std::vector<SurfaceTriangle>& triangles) const override;
 
@@ -43,15 +45,18 @@ private:
         std::array<uint32_t, 3> corners{{0, 0, 0}}; // corner positions within the polygon
     };
     using Corners = std::array<uint32_t, 3>; // a triangle's vertex ids
-    // An inner node of the closest-point tree holds both children's boxes
-    // (one cache line): box[k][c] is child c's low bound on axis k for k < 3
-    // and its high bound on axis k - 3 otherwise. A child reference >= 0 is
-    // an inner node; a negative one r is the leaf of slots [~r >> 3, + (~r & 7)).
+    // An inner node of the closest-point tree holds its (up to four)
+    // children's boxes (two cache lines): lo[k][c] and hi[k][c] are child c's
+    // bounds on axis k. A child reference >= 0 is an inner node; kNoChild
+    // marks an unused place; any other negative one r is the leaf of slots
+    // [~r >> 3, + (~r & 7)).
     struct alignas(64) Node {
-        float box[6][2];
-        int32_t child[2];
-        uint32_t unused[2];
+        float lo[3][4];
+        float hi[3][4];
+        int32_t child[4];
+        uint32_t unused[4];
     };
+    static constexpr int32_t kNoChild = -1; // ~0 would be a leaf without slots
     struct Box {
         float lo[3], hi[3];
     };
@@ -62,20 +67,24 @@ private:
     SurfaceTriangle surfaceTriangle(uint32_t triangle) const;
     void buildTriangles();
     void buildTree();
-    // Index of the closest triangle and its barycentric weights, -1 without triangles.
-    int64_t closestTriangle(const Point3& point, Point3& closest, std::array<double, 3>& barycentric) const;
+    // The leaf slot of the closest triangle, with the closest point and its
+    // barycentric weights; -1 without triangles. A `seed` slot (not negative)
+    // is tested first: an answer near it is found faster.
+    int64_t closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
+    SurfaceTriangle slotTriangle(uint32_t slot) const;
     void buildUvGrid();
     uint32_t uvCell(double value, int axis) const;
 
     std::vector<Point3> points_;
     std::vector<std::vector<uint32_t>> polygons_;
     std::vector<std::vector<Uv>> uvs_;
-    std::vector<Corners> triangleCorners_;       // vertex ids per triangle
-    std::vector<uint32_t> polygonFirstTriangle_; // polygon -> its first triangle (triangles are in polygon order)
-    std::unique_ptr<Node[]> nodes_;              // may hold unused entries between subtrees
-    int32_t root_ = 0;                           // reference of the root (an inner node or a leaf)
-    std::vector<uint32_t> slotTriangle_;         // leaf slots: the triangle in each, grouped by leaf
-    std::vector<Corners> slotCorners_;           // leaf slots: that triangle's vertex ids
+    LargeArray<Corners> triangleCorners_;       // vertex ids per triangle
+    LargeArray<uint32_t> polygonFirstTriangle_; // polygon -> its first triangle (triangles are in polygon order)
+    LargeArray<Node> nodes_;                    // may hold unused entries between subtrees
+    int32_t root_ = 0;                          // reference of the root (an inner node or a leaf)
+    LargeArray<uint32_t> slotTriangle_;         // leaf slots: the triangle in each, grouped by leaf
+    LargeArray<Corners> slotCorners_;           // leaf slots: that triangle's vertex ids
+    LargeArray<Box> slotBoxes_;                 // leaf slots: that triangle's box
     // UV grid: cells of triangle indices in ascending order.
     Uv uvLo_{}, uvHi_{};
     uint32_t uvCells_ = 0;

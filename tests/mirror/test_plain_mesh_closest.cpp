@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ void expectSameAsEveryTriangle(const PlainMesh& mesh, const Point3& p, const std
         return;
     EXPECT_EQ(tree.triangle.vertices, every.triangle.vertices) << what;
     EXPECT_EQ(tree.point, every.point) << what;
+}
+
+// The batch form, which starts every search from the answer before it,
+// gives the same answers as testing every triangle.
+void expectBatchSameAsEveryTriangle(const PlainMesh& mesh, const std::vector<Point3>& queries,
+                                    const std::string& what) {
+    std::vector<SurfaceHit> hits(queries.size());
+    std::unique_ptr<bool[]> found(new bool[queries.size()]);
+    mesh.closestPoints(queries.data(), static_cast<uint32_t>(queries.size()), hits.data(), found.get());
+    for (size_t q = 0; q < queries.size(); ++q) {
+        SurfaceHit every;
+        ASSERT_EQ(found[q], mesh.closestPointBruteForce(queries[q], every)) << what << ", query " << q;
+        if (!found[q])
+            continue;
+        EXPECT_EQ(hits[q].triangle.vertices, every.triangle.vertices) << what << ", query " << q;
+        EXPECT_EQ(hits[q].point, every.point) << what << ", query " << q;
+    }
 }
 
 // side x side vertices on a wavy sheet over [0, 1]^2, two triangles per cell.
@@ -49,21 +67,30 @@ TEST(PlainMeshClosest, LargeMeshMatchesEveryTriangle) {
     // Large enough for the tree's subtrees to be built as separate tasks.
     const PlainMesh mesh = sheet(90);
     ASSERT_EQ(mesh.triangleCount(), 2u * 89 * 89);
+    std::vector<Point3> queries;
     for (uint32_t k = 0; k < 400; ++k) {
         const Point3 p{{0.6 * hashUnit(3 * k) + 0.5, 0.6 * hashUnit(3 * k + 1) + 0.5, 0.3 * hashUnit(3 * k + 2)}};
         expectSameAsEveryTriangle(mesh, p, "query " + std::to_string(k));
+        queries.push_back(p);
     }
+    expectBatchSameAsEveryTriangle(mesh, queries, "scattered batch");
     // Exactly on vertices and on edges shared by two or more triangles.
     for (uint32_t j = 0; j < 90; j += 7)
         for (uint32_t i = 0; i < 90; i += 11) {
             const uint32_t v = j * 90 + i;
             expectSameAsEveryTriangle(mesh, mesh.vertexPosition(v), "vertex " + std::to_string(v));
+            queries.push_back(mesh.vertexPosition(v));
             if (i + 1 < 90) {
                 const Point3 a = mesh.vertexPosition(v), b = mesh.vertexPosition(v + 1);
-                expectSameAsEveryTriangle(mesh, {{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2}},
-                                          "edge midpoint " + std::to_string(v));
+                const Point3 mid{{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2}};
+                expectSameAsEveryTriangle(mesh, mid, "edge midpoint " + std::to_string(v));
+                queries.push_back(mid);
             }
         }
+    // Neighbours one after another, as a mapping asks: every search starts
+    // next to its answer, often at a triangle tied with it.
+    queries.erase(queries.begin(), queries.begin() + 400);
+    expectBatchSameAsEveryTriangle(mesh, queries, "vertices and edges batch");
 }
 
 TEST(PlainMeshClosest, TiesAndOddTriangles) {
@@ -91,6 +118,10 @@ TEST(PlainMeshClosest, TiesAndOddTriangles) {
          {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}, {{-1, 0.5, 0}}},
          {{0, 1, 2, 3, 4}},
          {{{0.5, 0.5, 0}}, {{0.5, 0.5, 1}}, {{0, 0.5, 0}}, {{-2, 0.5, 0}}}},
+        {"a vertex that is not a number beside good triangles",
+         {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}, {{2, 0, 0}}, {{2, 1, 0}}, {{nan, 0.5, 0}}},
+         {{0, 1, 2}, {1, 3, 2}, {1, 4, 3}, {4, 5, 3}, {4, 5, 6}, {0, 1, 6}},
+         {{{0.3, 0.3, 0.5}}, {{0.7, 0.7, 0.1}}, {{1.3, 0.3, -0.1}}, {{1.7, 0.7, 0.2}}, {{3, 0.5, 0}}, {{0.5, 0.5, 0}}}},
         {"queries that are not numbers",
          {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}},
          {{0, 1, 2}},
@@ -100,6 +131,10 @@ TEST(PlainMeshClosest, TiesAndOddTriangles) {
         const PlainMesh mesh(c.points, c.polygons);
         for (size_t q = 0; q < c.queries.size(); ++q)
             expectSameAsEveryTriangle(mesh, c.queries[q], std::string(c.what) + ", query " + std::to_string(q));
+        // In both orders, so that every query starts from the others' answers.
+        expectBatchSameAsEveryTriangle(mesh, c.queries, std::string(c.what) + ", batch");
+        expectBatchSameAsEveryTriangle(mesh, {c.queries.rbegin(), c.queries.rend()},
+                                       std::string(c.what) + ", batch reversed");
     }
 }
 
