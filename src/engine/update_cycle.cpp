@@ -1,5 +1,6 @@
 #include "engine/skin_layer_manager.h"
 
+#include "engine/compose_rows.h"
 #include "engine/constants.h"
 
 #include <algorithm>
@@ -214,9 +215,15 @@ template <bool Contiguous>
 void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
                 uint32_t n) {
     constexpr uint32_t kWidth = 16;
-    if (Contiguous && source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth)
-        blendRows<Contiguous, kWidth>(child, source, target, verts, n);
-    else
+    if (Contiguous && source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth) {
+        if (wideRowKernelsAvailable()) {
+            const FloatArray* mask = child->effectiveMask();
+            blendRows16(source.data, source.rows, target.data, verts, n, child->opacity, mask ? mask->data : nullptr,
+                        mask ? mask->count : 0);
+        } else {
+            blendRows<Contiguous, kWidth>(child, source, target, verts, n);
+        }
+    } else
         blendRows<Contiguous>(child, source, target, verts, n);
 }
 
@@ -239,6 +246,16 @@ void zeroRows(LayerWeights& w, const uint32_t* verts, uint32_t n) {
         for (; c < columns; ++c)
             r[c] = 0.0f;
     }
+}
+
+// Caps the given rows at a sum of 1.
+void capRowsAtOne(LayerWeights& w, const uint32_t* verts, uint32_t n) {
+    if (w.columns == 16 && wideRowKernelsAvailable()) {
+        capRows16(w.data, w.rows, verts, n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        w.capRow(verts[i], 1.0f);
 }
 
 void addLeafDq(const Layer* child, FloatArray& rootDq, const uint32_t* verts, uint32_t n) {
@@ -294,8 +311,7 @@ void SkinLayerManager::composeLayer(Layer* layer, const uint32_t* verts, uint32_
     }
 
     if (into.hasData())
-        for (uint32_t i = 0; i < n; ++i)
-            into.capRow(verts[i], 1.0f);
+        capRowsAtOne(into, verts, n);
 }
 
 void SkinLayerManager::composeChunk(const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags) {
@@ -315,8 +331,7 @@ void SkinLayerManager::composeChunk(const VertexSet& dirty, uint32_t first, uint
         if (pruneFilterThreshold > 0.0f)
             for (uint32_t i = 0; i < n; ++i)
                 w.pruneRow(verts[i], pruneFilterThreshold);
-        for (uint32_t i = 0; i < n; ++i)
-            w.capRow(verts[i], 1.0f);
+        capRowsAtOne(w, verts, n);
     }
 }
 
