@@ -30,8 +30,10 @@ namespace {
 
 constexpr uint32_t kWidth = 16;
 alignas(64) const float kZeroRow[kWidth] = {};
-// Groups of 16 rows between the one blended and the one whose rows are requested.
+// Scattered rows are requested this many groups of 16 ahead, the rows of a
+// run this many rows ahead.
 constexpr uint32_t kAhead = 2;
+constexpr uint32_t kRunAhead = 128;
 
 // Sums of 16 rows of 16, lane i holding row i's, each added in the order of
 // sumRow: four partial sums of four added pairwise, then their four lanes
@@ -158,6 +160,11 @@ VELANE_WIDE void blendRowsWide(const float* source, uint32_t sourceRows, float* 
                     alpha[i] = v + i < maskCount ? opacity * mask[v + i] : opacity;
                 a = _mm512_load_ps(alpha);
             }
+            // A run streams its source: ask for the rows well ahead (one
+            // cache line each), past the end of the caller's block too.
+            if (v + kRunAhead + kWidth <= sourceRows)
+                for (uint32_t i = 0; i < kWidth; ++i)
+                    _mm_prefetch(reinterpret_cast<const char*>(source + (v + kRunAhead + i) * kWidth), _MM_HINT_T0);
             blendGroup(RowRun{source + v * kWidth, target + v * kWidth}, a);
             continue;
         }
