@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace velane {
@@ -232,6 +233,12 @@ void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& ta
 // few vertices early, as the blends do for their sources.
 void zeroRows(LayerWeights& w, const uint32_t* verts, uint32_t n) {
     const uint32_t columns = w.columns;
+    // The lists are ascending without repeats, so these are consecutive rows:
+    // one block of memory.
+    if (n && verts[n - 1] - verts[0] == n - 1) {
+        std::memset(w.row(verts[0]), 0, sizeof(float) * columns * n);
+        return;
+    }
     constexpr uint32_t kAhead = 8;
     for (uint32_t i = 0; i < n; ++i) {
         float* r = w.row(verts[i]);
