@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -24,8 +23,6 @@ constexpr uint32_t kVertices = 1000000;
 constexpr int kInfluences = 16;
 constexpr int kLeaves = 8;
 constexpr int kGroups = 2;
-
-double g_bandwidth = 0.0; // bytes per second of a plain copy (read + write)
 
 // Best of several copies of a buffer far larger than the caches, split over
 // the same threads the composition uses.
@@ -100,7 +97,22 @@ struct Fixture {
             bytes += 4.0 * entry.second->weights.rows * entry.second->weights.columns;
         return bytes;
     }
+
+    // Bytes of the rows an edit of `leaf` at the scattered vertices touches:
+    // the leaf and its siblings blended into their group, every group blended
+    // into the root, and the root.
+    double scatteredBytes(const Layer* leaf) const {
+        const double rowBytes = 4.0 * manager.root->weights.columns;
+        const double rows = static_cast<double>(leaf->parent->children.size() + manager.root->children.size() + 1);
+        return rowBytes * rows * static_cast<double>(scattered.size());
+    }
 };
+
+// The copy bandwidth now, measured on the composition's own threads just
+// before a benchmark runs, so that both see the same load on the machine.
+double copyBandwidthNow(Fixture& f) {
+    return measureCopyBandwidth(f.runner, std::max(1u, std::thread::hardware_concurrency()));
+}
 
 Fixture& fixture() {
     static Fixture f;
@@ -109,6 +121,7 @@ Fixture& fixture() {
 
 void BM_FullRecomposition(benchmark::State& state) {
     Fixture& f = fixture();
+    const double bandwidth = copyBandwidthNow(f);
     for (auto _ : state) {
         for (Layer* leaf : f.leaves)
             f.manager.markDirty(leaf, kChangeWeights);
@@ -118,9 +131,9 @@ void BM_FullRecomposition(benchmark::State& state) {
     const double bytes = f.touchedBytes();
     state.counters["touched_bytes_per_second"] =
         benchmark::Counter(bytes, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["copy_bandwidth"] = g_bandwidth;
+    state.counters["copy_bandwidth"] = bandwidth;
     state.counters["fraction_of_bandwidth"] =
-        benchmark::Counter(bytes / g_bandwidth, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(bytes / bandwidth, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FullRecomposition)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
 
@@ -128,6 +141,7 @@ void BM_IncrementalScattered(benchmark::State& state) {
     Fixture& f = fixture();
     const VertexSet dirty = VertexSet::list(f.scattered, kChangeWeights);
     Layer* leaf = f.leaves[2];
+    const double bandwidth = copyBandwidthNow(f);
     for (auto _ : state) {
         f.manager.markDirty(leaf, dirty);
         f.manager.flush();
@@ -135,6 +149,10 @@ void BM_IncrementalScattered(benchmark::State& state) {
     }
     state.counters["vertices_per_second"] =
         benchmark::Counter(static_cast<double>(f.scattered.size()), benchmark::Counter::kIsIterationInvariantRate);
+    // Scattered rows cannot stream; this shows how far from a copy of the same bytes it is.
+    state.counters["copy_bandwidth"] = bandwidth;
+    state.counters["fraction_of_bandwidth"] =
+        benchmark::Counter(f.scatteredBytes(leaf) / bandwidth, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_IncrementalScattered)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -142,12 +160,6 @@ BENCHMARK(BM_IncrementalScattered)->Unit(benchmark::kMicrosecond)->MeasureProces
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    {
-        ThreadRunner runner;
-        const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
-        g_bandwidth = measureCopyBandwidth(runner, threads);
-        std::printf("streaming copy bandwidth: %.2f GB/s (read + write, %u threads)\n", g_bandwidth / 1e9, threads);
-    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

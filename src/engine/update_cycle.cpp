@@ -1,9 +1,11 @@
 #include "engine/skin_layer_manager.h"
 
+#include "engine/compose_rows.h"
 #include "engine/constants.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace velane {
@@ -214,9 +216,15 @@ template <bool Contiguous>
 void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
                 uint32_t n) {
     constexpr uint32_t kWidth = 16;
-    if (Contiguous && source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth)
-        blendRows<Contiguous, kWidth>(child, source, target, verts, n);
-    else
+    if (Contiguous && source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth) {
+        if (wideRowKernelsAvailable()) {
+            const FloatArray* mask = child->effectiveMask();
+            blendRows16(source.data, source.rows, target.data, verts, n, child->opacity, mask ? mask->data : nullptr,
+                        mask ? mask->count : 0);
+        } else {
+            blendRows<Contiguous, kWidth>(child, source, target, verts, n);
+        }
+    } else
         blendRows<Contiguous>(child, source, target, verts, n);
 }
 
@@ -225,6 +233,12 @@ void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& ta
 // few vertices early, as the blends do for their sources.
 void zeroRows(LayerWeights& w, const uint32_t* verts, uint32_t n) {
     const uint32_t columns = w.columns;
+    // The lists are ascending without repeats, so these are consecutive rows:
+    // one block of memory.
+    if (n && verts[n - 1] - verts[0] == n - 1) {
+        std::memset(w.row(verts[0]), 0, sizeof(float) * columns * n);
+        return;
+    }
     constexpr uint32_t kAhead = 8;
     for (uint32_t i = 0; i < n; ++i) {
         float* r = w.row(verts[i]);
@@ -239,6 +253,16 @@ void zeroRows(LayerWeights& w, const uint32_t* verts, uint32_t n) {
         for (; c < columns; ++c)
             r[c] = 0.0f;
     }
+}
+
+// Caps the given rows at a sum of 1.
+void capRowsAtOne(LayerWeights& w, const uint32_t* verts, uint32_t n) {
+    if (w.columns == 16 && wideRowKernelsAvailable()) {
+        capRows16(w.data, w.rows, verts, n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        w.capRow(verts[i], 1.0f);
 }
 
 void addLeafDq(const Layer* child, FloatArray& rootDq, const uint32_t* verts, uint32_t n) {
@@ -294,8 +318,7 @@ void SkinLayerManager::composeLayer(Layer* layer, const uint32_t* verts, uint32_
     }
 
     if (into.hasData())
-        for (uint32_t i = 0; i < n; ++i)
-            into.capRow(verts[i], 1.0f);
+        capRowsAtOne(into, verts, n);
 }
 
 void SkinLayerManager::composeChunk(const VertexSet& dirty, uint32_t first, uint32_t count, uint32_t flags) {
@@ -315,8 +338,7 @@ void SkinLayerManager::composeChunk(const VertexSet& dirty, uint32_t first, uint
         if (pruneFilterThreshold > 0.0f)
             for (uint32_t i = 0; i < n; ++i)
                 w.pruneRow(verts[i], pruneFilterThreshold);
-        for (uint32_t i = 0; i < n; ++i)
-            w.capRow(verts[i], 1.0f);
+        capRowsAtOne(w, verts, n);
     }
 }
 
