@@ -387,7 +387,10 @@ int32_t influenceOfKey(const FileReader& reader, const Value& key, const std::st
     return static_cast<int32_t>(influence);
 }
 
-void readLayerWeights(const FileReader& reader, const Value& influences, const std::string& where, Layer& layer) {
+// `tableEntries` adds up the influence lookup entries of the layers read so far
+// (layerdata::kMaxInfluenceTableEntries bounds them).
+void readLayerWeights(const FileReader& reader, const Value& influences, const std::string& where, Layer& layer,
+                      std::size_t& tableEntries) {
     const uint32_t vertexCount = layer.manager->vertexCount;
     LayerWeights& weights = layer.weights;
     if (influences.MemberCount() == 0)
@@ -401,13 +404,20 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
     };
     std::vector<Column> columns;
     columns.reserve(influences.MemberCount());
+    int32_t largest = -1;
     for (auto it = influences.MemberBegin(); it != influences.MemberEnd(); ++it) {
         std::string valuesWhere = where + quoted(it->name.GetString());
         const int32_t influence = influenceOfKey(reader, it->name, where);
+        if (influence > largest) {
+            if (tableEntries + static_cast<std::size_t>(influence) + 1 > layerdata::kMaxInfluenceTableEntries)
+                reader.fail(valuesWhere + ": the influence indices of the layers together are too large");
+            largest = influence;
+        }
         if (!it->value.IsArray())
             reader.fail(valuesWhere + " is not an array");
         columns.push_back({static_cast<uint32_t>(weights.ensureColumn(influence)), &it->value, std::move(valuesWhere)});
     }
+    tableEntries += static_cast<std::size_t>(largest) + 1;
 
     // A block of rows at a time across all columns, so the rows being filled
     // stay in cache; numbers past the vertex count are checked and dropped.
@@ -434,7 +444,7 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
 using LayersByFileId = std::map<int32_t, Layer*>;
 
 void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeType index, SkinLayerManager& manager,
-               LayersByFileId& byFileId) {
+               LayersByFileId& byFileId, std::size_t& tableEntries) {
     const std::string where = quoted("layers") + "[" + std::to_string(index) + "]";
     if (!element.IsObject())
         reader.fail(where + " is not an object");
@@ -480,7 +490,7 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
         opacity && opacity->IsNumber() ? static_cast<float>(std::clamp(opacity->GetDouble(), 0.0, 1.0)) : 1.0f;
 
     if (const Value* influences = reader.object(element, "influences", in, false))
-        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer);
+        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, tableEntries);
 
     if (const Value* effects = reader.object(element, "effects", in, false)) {
         MirrorEffectConfig& config = layer->effects.config;
@@ -530,10 +540,14 @@ void exportJsonWeightsFile(const SkinLayerManager& manager, const std::string& p
 }
 
 std::string importJsonWeightsFile(const std::string& path) {
+    const FileReader::Text text = FileReader(path).readText();
+    return importJsonWeightsText(text.data.get(), text.size, path);
+}
+
+std::string importJsonWeightsText(const char* text, std::size_t size, const std::string& path) {
     const FileReader reader(path);
-    const FileReader::Text text = reader.readText();
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseDefaultFlags>(text.data.get(), text.size);
+    document.Parse<rapidjson::kParseDefaultFlags>(text, size);
     if (document.HasParseError())
         reader.fail(std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
                     " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
@@ -556,8 +570,9 @@ std::string importJsonWeightsFile(const std::string& path) {
     fresh.manager->setInputMesh(mayaHandle(fresh.meshData));
     if (layers) {
         LayersByFileId byFileId;
+        std::size_t tableEntries = 0;
         for (rapidjson::SizeType i = 0; i < layers->Size(); ++i)
-            readLayer(reader, (*layers)[i], i, *fresh.manager, byFileId);
+            readLayer(reader, (*layers)[i], i, *fresh.manager, byFileId, tableEntries);
     }
 
     rapidjson::StringBuffer result;

@@ -200,8 +200,12 @@ bool readString(ByteReader& in, std::string& out) {
     return true;
 }
 
-// Reads one layer record up to (not including) its child count.
-std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLayer& layer) {
+const char kTooManyInfluenceEntries[] =
+    "Velane: skin layer data is corrupt: its layers' influence indices together are too large";
+
+// Reads one layer record up to (not including) its child count. `tableEntries`
+// adds up the influence lookup entries the layers read so far will need.
+std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLayer& layer, std::size_t& tableEntries) {
     if (!readString(in, layer.name))
         return kTruncated;
     int32_t enabled = 0;
@@ -231,13 +235,18 @@ std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLaye
         if (static_cast<std::size_t>(k) > in.remaining() / columnBytes)
             return kTruncated;
         layer.columns.resize(static_cast<std::size_t>(k));
+        int32_t largest = 0;
         for (StoredColumn& column : layer.columns) {
             in.int32(column.influence);
             if (column.influence < 0 || column.influence > kMaxInfluenceIndex)
                 return "Velane: skin layer data is corrupt: layer \"" + layer.name + "\" has influence index " +
                        std::to_string(column.influence);
+            largest = std::max(largest, column.influence);
             readDoubles(in, rows, column.values);
         }
+        tableEntries += static_cast<std::size_t>(largest) + 1;
+        if (tableEntries > kMaxInfluenceTableEntries)
+            return kTooManyInfluenceEntries;
     }
 
     if (stack.version >= kFirstVersionWithEffects) {
@@ -273,6 +282,7 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
         int32_t childrenLeft;
     };
     std::vector<Open> open;
+    std::size_t tableEntries = 0;
     int32_t rootChildren = 0;
     if (!readCount(in, rootChildren))
         return kTruncated;
@@ -285,7 +295,7 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
         --open.back().childrenLeft;
         StoredLayer layer;
         layer.parent = open.back().layer;
-        const std::string error = readLayerFields(in, out, layer);
+        const std::string error = readLayerFields(in, out, layer, tableEntries);
         if (!error.empty())
             return error;
         int32_t children = 0;

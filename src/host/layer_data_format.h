@@ -37,6 +37,11 @@ constexpr std::size_t kAsciiChunkBytes = 1024;
 // weights keep a lookup table indexed by logical index, so an absurd index would
 // try to allocate gigabytes.
 constexpr int32_t kMaxInfluenceIndex = (1 << 24) - 1;
+// That table has one entry per logical index up to the layer's largest influence.
+// The tables of all the layers of one stack together may hold no more entries than
+// a single layer at the largest index would: otherwise a few bytes per layer could
+// make every layer of a small file ask for the largest table.
+constexpr std::size_t kMaxInfluenceTableEntries = static_cast<std::size_t>(kMaxInfluenceIndex) + 1;
 
 using Bytes = std::vector<char>;
 

@@ -424,6 +424,9 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
          R"("layers"[0]."influences"."2"[9] is outside the range of a float)", invalid},
         {stripDocument(R"([{"influences": {"16777216": []}}])"),
          R"("layers"[0]."influences"."16777216" is an influence index above 16777215)", invalid},
+        // Each layer alone may use the largest index, but not every layer of a short file.
+        {stripDocument(R"([{"influences": {"16777215": []}}, {"influences": {"16777215": []}}])"),
+         R"("layers"[1]."influences"."16777215": the influence indices of the layers together are too large)", invalid},
     };
     for (const Case& c : cases) {
         const std::string prefix = "Velane: cannot import the weights file \"" + file("in.json") + "\": ";

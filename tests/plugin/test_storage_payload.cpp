@@ -413,6 +413,14 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
     LayerSpec hugeInfluence;
     hugeInfluence.rows = 3;
     hugeInfluence.columns = {{0x7FFFFFFF, {1.0, 1.0, 1.0}}};
+    // Each layer alone may use the largest index; together their lookup tables would
+    // take gigabytes for a stream of a few hundred bytes.
+    LayerSpec largestInfluence;
+    largestInfluence.rows = 3;
+    largestInfluence.columns = {{kMaxInfluenceIndex, {1.0, 1.0, 1.0}}};
+    StackSpec largestInEveryLayer;
+    largestInEveryLayer.vertexCount = 3;
+    largestInEveryLayer.layers = {largestInfluence, largestInfluence};
 
     // A name length beyond the data, negative counts, a child count the data cannot hold.
     StreamBuilder longName;
@@ -431,6 +439,7 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
         {"mask shorter than the vertex count", withLayer(shortMask, 3)},
         {"negative influence", withLayer(negativeInfluence, 3)},
         {"absurd influence index", withLayer(hugeInfluence, 3)},
+        {"largest influence index in two layers", storagetest::rawStream(13, largestInEveryLayer)},
         {"name length beyond the data", longName.bytes},
         {"negative vertex count", negativeVertices.bytes},
         {"negative mask count", negativeMask.bytes},
