@@ -438,6 +438,35 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
             reader.floatAt((*c.values)[v], c.where, v);
 }
 
+// A weights file nests its arrays and objects four levels deep. Far deeper ones are
+// refused before parsing: the parser, and the writer that echoes "influences", go
+// one call deeper per level, and a few megabytes of "[" would run out of stack.
+constexpr int kMaxJsonDepth = 64;
+
+// Whether the brackets and braces outside strings of a JSON text nest deeper than
+// `limit` (the text need not be valid JSON).
+bool nestedDeeperThan(const char* text, std::size_t size, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 // The layers read so far by their id in the file. A layer whose id was
 // already taken gets another one in the manager, so parents are found by the
 // file's ids, not the manager's.
@@ -546,6 +575,8 @@ std::string importJsonWeightsFile(const std::string& path) {
 
 std::string importJsonWeightsText(const char* text, std::size_t size, const std::string& path) {
     const FileReader reader(path);
+    if (nestedDeeperThan(text, size, kMaxJsonDepth))
+        reader.fail("arrays and objects are nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     rapidjson::Document document;
     document.Parse<rapidjson::kParseDefaultFlags>(text, size);
     if (document.HasParseError())

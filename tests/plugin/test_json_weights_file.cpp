@@ -388,6 +388,9 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
         {R"({"mesh": {"vertPositions": [1e400]}})",
          "not valid JSON: Number too big to be stored in double. (at byte 28)", invalid},
         {"[]", "the document is not a JSON object", invalid},
+        // A million levels would run the parser out of stack.
+        {"{" + mesh + R"(, "influences": [)" + std::string(1 << 20, '[') + "]}",
+         "arrays and objects are nested deeper than 64 levels", invalid},
         {"{}", R"("mesh" is missing)", invalid},
         {R"({"mesh": []})", R"("mesh" is not an object)", invalid},
         {R"({"mesh": {"triangles": []}})", R"("mesh"."vertPositions" is missing)", invalid},
