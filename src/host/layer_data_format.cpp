@@ -593,10 +593,8 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
     std::vector<Layer*> created;
     created.reserve(stack.layers.size());
     for (const StoredLayer& stored : stack.layers) {
-        Layer* parent = stored.parent < 0 ? manager.root : created[static_cast<std::size_t>(stored.parent)];
         Layer* layer = manager.createLayer(-1);
         created.push_back(layer);
-        layer->setParent(parent, -1);
         layer->name = stored.name;
         layer->enabled = stored.enabled;
         layer->opacity = fraction(stored.opacity);
@@ -609,6 +607,27 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
             layer->effects.config.mirrorMask = stored.mirrorMask;
             layer->effects.config.mirrorDq = stored.mirrorDq;
         }
+    }
+
+    // Every parent takes its children, in their saved order, before it is put under
+    // its own parent: a move checks that the new parent is not below the layer by
+    // walking the parent's ancestors, and so never walks a long chain, which keeps a
+    // deeply nested stack from loading in quadratic time. Group g holds the
+    // children of stored layer g - 1 (group 0: those of the root).
+    const std::size_t n = stack.layers.size();
+    std::vector<std::size_t> groupStart(n + 2, 0);
+    for (const StoredLayer& stored : stack.layers)
+        ++groupStart[static_cast<std::size_t>(stored.parent + 2)];
+    for (std::size_t g = 1; g < n + 2; ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<std::size_t> byGroup(n);
+    std::vector<std::size_t> next(groupStart.begin(), groupStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        byGroup[next[static_cast<std::size_t>(stack.layers[i].parent + 1)]++] = i;
+    for (std::size_t g = n + 1; g-- > 0;) {
+        Layer* parent = g == 0 ? manager.root : created[g - 1];
+        for (std::size_t at = groupStart[g]; at < groupStart[g + 1]; ++at)
+            created[byGroup[at]]->setParent(parent, -1);
     }
 
     MirrorSettings& mirror = manager.mirrorSettings;

@@ -473,6 +473,40 @@ TEST(StoragePayloadDamage, ParserHandlesDeepNestingWithoutRecursion) {
     EXPECT_EQ(stack.layers.back().parent, depth - 2);
 }
 
+TEST(StoragePayloadDamage, DeepNestingLoadsInSavedOrder) {
+    // A chain of 20000 groups, each holding a leaf and then the next group. Loading
+    // must not walk the whole chain for every layer it puts in place.
+    const int depth = 20000;
+    storagetest::StreamBuilder b;
+    b.i32(0).i32(1);
+    auto fields = [&b](const std::string& name) {
+        b.str(name).i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0);
+    };
+    for (int i = 0; i < depth; ++i) {
+        fields("c" + std::to_string(i));
+        b.i32(i + 1 < depth ? 2 : 1);
+        fields("l" + std::to_string(i));
+        b.i32(0);
+    }
+    b.i32(0).i32(0).f64(0).f64(0.1).str("x").str("").i32(0);
+    SkinLayerManager manager;
+    ASSERT_EQ(load(13, b.bytes, manager), "");
+    // Ids are handed out in the saved (depth-first) order: c0 l0 c1 l1 ...
+    ASSERT_EQ(manager.root->children.size(), 1u);
+    const Layer* group = manager.root->children[0];
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(group->name, "c" + std::to_string(i));
+        ASSERT_EQ(group->children.size(), i + 1 < depth ? 2u : 1u);
+        const Layer* leaf = group->children[0];
+        EXPECT_EQ(leaf->name, "l" + std::to_string(i));
+        EXPECT_EQ(leaf->id, group->id + 1);
+        if (i + 1 < depth) {
+            EXPECT_EQ(group->children[1]->id, leaf->id + 1);
+            group = group->children[1];
+        }
+    }
+}
+
 // A stored value that is not a finite number refuses the whole payload and
 // leaves the manager as it was; fractions outside 0..1 are clamped, with one
 // warning for the whole load.
