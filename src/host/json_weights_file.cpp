@@ -467,13 +467,22 @@ bool nestedDeeperThan(const char* text, std::size_t size, int limit) {
     return false;
 }
 
-// The layers read so far by their id in the file. A layer whose id was
-// already taken gets another one in the manager, so parents are found by the
-// file's ids, not the manager's.
-using LayersByFileId = std::map<int32_t, Layer*>;
+// The layers read so far, put in the tree once all are read.
+struct ReadLayers {
+    std::vector<Layer*> layers; // in the file's order
+    // Per layer, where it goes (see layerdata::attachInOrder): the index in `layers`
+    // of its parent, -1 for the root, -2 for outside the tree.
+    std::vector<int32_t> parents;
+    // Indices in `layers` by the file's ids. A layer whose id was already taken gets
+    // another one in the manager, so parents are found by the file's ids, not the
+    // manager's.
+    std::map<int32_t, int32_t> byFileId;
+    // Influence lookup entries of the layers so far (see readLayerWeights).
+    std::size_t tableEntries = 0;
+};
 
 void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeType index, SkinLayerManager& manager,
-               LayersByFileId& byFileId, std::size_t& tableEntries) {
+               ReadLayers& read) {
     const std::string where = quoted("layers") + "[" + std::to_string(index) + "]";
     if (!element.IsObject())
         reader.fail(where + " is not an object");
@@ -492,19 +501,22 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
 
     // A parent id naming no layer read before this one (its own included)
     // leaves the layer outside the tree.
-    Layer* parent = manager.root;
+    constexpr int32_t kRoot = -1, kOutside = -2;
+    int32_t parent = kRoot;
     if (const Value* parentId = reader.member(element, "parentId", in, false)) {
         if (parentId->IsInt()) {
-            const auto it = byFileId.find(parentId->GetInt());
-            parent = parentId->GetInt() == 0 ? manager.root : it == byFileId.end() ? nullptr : it->second;
+            const auto it = read.byFileId.find(parentId->GetInt());
+            parent = parentId->GetInt() == 0 ? kRoot : it == read.byFileId.end() ? kOutside : it->second;
         } else if (parentId->IsInt64() || parentId->IsUint64()) {
-            parent = nullptr;
+            parent = kOutside;
         } else if (!parentId->IsNull()) {
             reader.fail(in + quoted("parentId") + " is neither a layer id nor null");
         }
     }
     if (fileId != 0)
-        byFileId.emplace(fileId, layer);
+        read.byFileId.emplace(fileId, static_cast<int32_t>(read.layers.size()));
+    read.layers.push_back(layer);
+    read.parents.push_back(parent);
 
     layer->name.clear();
     if (const Value* name = reader.member(element, "name", in, false)) {
@@ -519,7 +531,7 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
         opacity && opacity->IsNumber() ? static_cast<float>(std::clamp(opacity->GetDouble(), 0.0, 1.0)) : 1.0f;
 
     if (const Value* influences = reader.object(element, "influences", in, false))
-        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, tableEntries);
+        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, read.tableEntries);
 
     if (const Value* effects = reader.object(element, "effects", in, false)) {
         MirrorEffectConfig& config = layer->effects.config;
@@ -532,9 +544,6 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
                 *flag = value->GetBool();
         }
     }
-
-    if (parent)
-        layer->setParent(parent, -1);
 }
 
 } // namespace
@@ -600,10 +609,10 @@ std::string importJsonWeightsText(const char* text, std::size_t size, const std:
     fresh.manager = std::make_unique<SkinLayerManager>();
     fresh.manager->setInputMesh(mayaHandle(fresh.meshData));
     if (layers) {
-        LayersByFileId byFileId;
-        std::size_t tableEntries = 0;
+        ReadLayers read;
         for (rapidjson::SizeType i = 0; i < layers->Size(); ++i)
-            readLayer(reader, (*layers)[i], i, *fresh.manager, byFileId, tableEntries);
+            readLayer(reader, (*layers)[i], i, *fresh.manager, read);
+        layerdata::attachInOrder(*fresh.manager->root, read.layers, read.parents);
     }
 
     rapidjson::StringBuffer result;

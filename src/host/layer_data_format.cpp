@@ -587,6 +587,30 @@ void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns
 
 } // namespace
 
+void attachInOrder(Layer& root, const std::vector<Layer*>& layers, const std::vector<int32_t>& parents) {
+    // A move checks that the new parent is not below the layer by walking the
+    // parent's ancestors. Every parent takes its children before it is put under its
+    // own parent, so that walk is never long and a deep tree is built in linear
+    // time. Group g holds the children of layers[g - 1] (group 0: those of the root).
+    const std::size_t n = layers.size();
+    std::vector<std::size_t> groupStart(n + 2, 0);
+    for (int32_t parent : parents)
+        if (parent >= -1)
+            ++groupStart[static_cast<std::size_t>(parent + 2)];
+    for (std::size_t g = 1; g < n + 2; ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<std::size_t> byGroup(groupStart[n + 1]);
+    std::vector<std::size_t> next(groupStart.begin(), groupStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        if (parents[i] >= -1)
+            byGroup[next[static_cast<std::size_t>(parents[i] + 1)]++] = i;
+    for (std::size_t g = n + 1; g-- > 0;) {
+        Layer* parent = g == 0 ? &root : layers[g - 1];
+        for (std::size_t at = groupStart[g]; at < groupStart[g + 1]; ++at)
+            layers[byGroup[at]]->setParent(parent, -1);
+    }
+}
+
 void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
     manager.setVertexCount(stack.vertexCount);
 
@@ -609,26 +633,11 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
         }
     }
 
-    // Every parent takes its children, in their saved order, before it is put under
-    // its own parent: a move checks that the new parent is not below the layer by
-    // walking the parent's ancestors, and so never walks a long chain, which keeps a
-    // deeply nested stack from loading in quadratic time. Group g holds the
-    // children of stored layer g - 1 (group 0: those of the root).
-    const std::size_t n = stack.layers.size();
-    std::vector<std::size_t> groupStart(n + 2, 0);
+    std::vector<int32_t> parents;
+    parents.reserve(stack.layers.size());
     for (const StoredLayer& stored : stack.layers)
-        ++groupStart[static_cast<std::size_t>(stored.parent + 2)];
-    for (std::size_t g = 1; g < n + 2; ++g)
-        groupStart[g] += groupStart[g - 1];
-    std::vector<std::size_t> byGroup(n);
-    std::vector<std::size_t> next(groupStart.begin(), groupStart.end() - 1);
-    for (std::size_t i = 0; i < n; ++i)
-        byGroup[next[static_cast<std::size_t>(stack.layers[i].parent + 1)]++] = i;
-    for (std::size_t g = n + 1; g-- > 0;) {
-        Layer* parent = g == 0 ? manager.root : created[g - 1];
-        for (std::size_t at = groupStart[g]; at < groupStart[g + 1]; ++at)
-            created[byGroup[at]]->setParent(parent, -1);
-    }
+        parents.push_back(stored.parent);
+    attachInOrder(*manager.root, created, parents);
 
     MirrorSettings& mirror = manager.mirrorSettings;
     mirror.mirrorInfluenceMap.clear();

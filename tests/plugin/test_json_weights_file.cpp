@@ -364,6 +364,29 @@ TEST_F(JsonWeightsFile, ImportRules) {
     EXPECT_EQ(referenceMesh().manager->layers.size(), 1u);
 }
 
+TEST_F(JsonWeightsFile, DeepNestingImportsInFileOrder) {
+    // A chain of 20000 layers, each holding a leaf and then the next link. Reading
+    // must not walk the whole chain for every layer it puts in place.
+    const int depth = 20000;
+    std::string layers = "[";
+    for (int i = 1; i <= depth; ++i) {
+        const std::string link = std::to_string(2 * i), leaf = std::to_string(2 * i + 1);
+        layers += (i > 1 ? ", " : "") + std::string(R"({"id": )") + link + R"(, "parentId": )" +
+                  std::to_string(2 * i - 2) + R"(}, {"id": )" + leaf + R"(, "parentId": )" + link + "}";
+    }
+    ASSERT_EQ(importText(stripDocument(layers + "]")), "");
+    const SkinLayerManager& manager = *referenceMesh().manager;
+    ASSERT_EQ(manager.root->children.size(), 1u);
+    const Layer* link = manager.root->children[0];
+    for (int i = 1; i <= depth; ++i) {
+        ASSERT_EQ(link->id, static_cast<uint32_t>(2 * i));
+        ASSERT_EQ(link->children.size(), i < depth ? 2u : 1u);
+        EXPECT_EQ(link->children[0]->id, static_cast<uint32_t>(2 * i + 1));
+        if (i < depth)
+            link = link->children[1];
+    }
+}
+
 TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
     ASSERT_EQ(importText(stripDocument(R"([{"id": 1, "name": "kept"}])")), "");
     const SkinLayerManager* kept = referenceMesh().manager.get();
