@@ -14,6 +14,8 @@
 #include <maya/MStringArray.h>
 
 #include <cerrno>
+#include "core/scene.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -90,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     SkinLayerData value;
     unsigned int last = 0;
-    if (!value.readASCII(args, last))
-        return 0;
-    velane::SkinLayerManager manager;
-    value.attach(&manager);
+    if (value.readASCII(args, last)) {
+        velane::SkinLayerManager manager;
+        value.attach(&manager);
+    }
+    // The host keeps every message shown; none may pile up from run to run.
+    mh::Scene::get().clearMessages();
     return 0;
 }
