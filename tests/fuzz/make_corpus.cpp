@@ -33,42 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Three vertices: a leaf with a mask, a group with two children.
-StackSpec small() {
-    StackSpec s;
-    s.vertexCount = 3;
-    LayerSpec base;
-    base.name = "Base";
-    base.opacity = 0.75;
-    base.mask = {1.0, 0.25, 0.0};
-    base.rows = 3;
-    base.columns = {{4, {1.0, 0.5, 0.0}}, {0, {0.0, 0.5, 1.0}}};
-    base.effects = {1, 0, 1};
-    LayerSpec childA;
-    childA.name = "Child A";
-    childA.dq = {0.5, 0.125, 1.0};
-    childA.rows = 3;
-    childA.columns = {{7, {0.25, 0.375, 0.5}}};
-    childA.effects = {0, 1, 0};
-    LayerSpec childB;
-    childB.name = "Child B";
-    childB.enabled = 0;
-    childB.opacity = 0.5;
-    childB.rows = 3;
-    LayerSpec group;
-    group.name = "Group";
-    group.children = {childA, childB};
-    s.layers = {base, group};
-    s.mirrorInfluenceMap = {{1, 2}, {3, 4}};
-    s.influenceLimit = 4;
-    s.pruneThreshold = 0.125;
-    s.mirrorWidth = 0.25;
-    s.axis = "z";
-    s.transferMode = "vertexId";
-    s.influencesMapping = {{0, 1}, {2, 3}};
-    return s;
-}
-
 // Four vertices, three levels deep, an unused influence index far from the others.
 StackSpec nested() {
     StackSpec s;
@@ -132,7 +96,7 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     installMayaHost();
     const std::pair<const char*, StackSpec> stacks[] = {
-        {"empty", StackSpec()}, {"small", small()}, {"nested", nested()}};
+        {"empty", StackSpec()}, {"small", storagetest::sampleStack()}, {"nested", nested()}};
     for (const auto& [name, spec] : stacks) {
         const std::string stem = name;
         MObject mesh = fanMesh(spec.vertexCount);
