@@ -395,12 +395,11 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
     LayerWeights& weights = layer.weights;
     if (influences.MemberCount() == 0)
         return;
-    weights.resize(vertexCount, std::max(weights.columns, influences.MemberCount()), false);
-
     struct Column {
-        uint32_t column;
+        int32_t influence;
         const Value* values;
         std::string where;
+        uint32_t column;
     };
     std::vector<Column> columns;
     columns.reserve(influences.MemberCount());
@@ -415,9 +414,21 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
         }
         if (!it->value.IsArray())
             reader.fail(valuesWhere + " is not an array");
-        columns.push_back({static_cast<uint32_t>(weights.ensureColumn(influence)), &it->value, std::move(valuesWhere)});
+        columns.push_back({influence, &it->value, std::move(valuesWhere), 0});
     }
     tableEntries += static_cast<std::size_t>(largest) + 1;
+
+    // Keys naming the same influence ("3", "3a", a repeated key) share one column,
+    // so the matrix is as wide as the distinct influences, not the keys.
+    std::vector<int32_t> distinct;
+    distinct.reserve(columns.size());
+    for (const Column& c : columns)
+        distinct.push_back(c.influence);
+    std::sort(distinct.begin(), distinct.end());
+    const auto distinctCount = static_cast<uint32_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+    weights.resize(vertexCount, std::max(weights.columns, distinctCount), false);
+    for (Column& c : columns)
+        c.column = static_cast<uint32_t>(weights.ensureColumn(c.influence));
 
     // A block of rows at a time across all columns, so the rows being filled
     // stay in cache; numbers past the vertex count are checked and dropped.

@@ -362,6 +362,17 @@ TEST_F(JsonWeightsFile, ImportRules) {
     EXPECT_EQ(result, R"({"influences":null})");
     EXPECT_EQ(referenceMesh().manager->vertexCount, 8u);
     EXPECT_EQ(referenceMesh().manager->layers.size(), 1u);
+
+    // Keys naming one influence share its column: a layer's matrix is as wide as its
+    // distinct influences, however many keys repeat them.
+    std::string repeated = R"([{"id": 1, "influences": {)";
+    for (int i = 0; i < 1000; ++i)
+        repeated += (i ? ", " : "") + std::string(i % 2 ? R"("4x": [0.5])" : R"("4": [0.25])");
+    ASSERT_EQ(importText(stripDocument(repeated + "}}]")), "");
+    const LayerWeights& weights = referenceMesh().manager->findLayer(1)->weights;
+    EXPECT_EQ(weights.columns, 1u);
+    EXPECT_EQ(weights.columnInfluences, (std::vector<int32_t>{4}));
+    EXPECT_EQ(weights.value(0, 4), 0.5f);
 }
 
 TEST_F(JsonWeightsFile, DeepNestingImportsInFileOrder) {
