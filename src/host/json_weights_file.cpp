@@ -387,27 +387,48 @@ int32_t influenceOfKey(const FileReader& reader, const Value& key, const std::st
     return static_cast<int32_t>(influence);
 }
 
-void readLayerWeights(const FileReader& reader, const Value& influences, const std::string& where, Layer& layer) {
+// `tableEntries` adds up the influence lookup entries of the layers read so far
+// (layerdata::kMaxInfluenceTableEntries bounds them).
+void readLayerWeights(const FileReader& reader, const Value& influences, const std::string& where, Layer& layer,
+                      std::size_t& tableEntries) {
     const uint32_t vertexCount = layer.manager->vertexCount;
     LayerWeights& weights = layer.weights;
     if (influences.MemberCount() == 0)
         return;
-    weights.resize(vertexCount, std::max(weights.columns, influences.MemberCount()), false);
-
     struct Column {
-        uint32_t column;
+        int32_t influence;
         const Value* values;
         std::string where;
+        uint32_t column;
     };
     std::vector<Column> columns;
     columns.reserve(influences.MemberCount());
+    int32_t largest = -1;
     for (auto it = influences.MemberBegin(); it != influences.MemberEnd(); ++it) {
         std::string valuesWhere = where + quoted(it->name.GetString());
         const int32_t influence = influenceOfKey(reader, it->name, where);
+        if (influence > largest) {
+            if (tableEntries + static_cast<std::size_t>(influence) + 1 > layerdata::kMaxInfluenceTableEntries)
+                reader.fail(valuesWhere + ": the influence indices of the layers together are too large");
+            largest = influence;
+        }
         if (!it->value.IsArray())
             reader.fail(valuesWhere + " is not an array");
-        columns.push_back({static_cast<uint32_t>(weights.ensureColumn(influence)), &it->value, std::move(valuesWhere)});
+        columns.push_back({influence, &it->value, std::move(valuesWhere), 0});
     }
+    tableEntries += static_cast<std::size_t>(largest) + 1;
+
+    // Keys naming the same influence ("3", "3a", a repeated key) share one column,
+    // so the matrix is as wide as the distinct influences, not the keys.
+    std::vector<int32_t> distinct;
+    distinct.reserve(columns.size());
+    for (const Column& c : columns)
+        distinct.push_back(c.influence);
+    std::sort(distinct.begin(), distinct.end());
+    const auto distinctCount = static_cast<uint32_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+    weights.resize(vertexCount, std::max(weights.columns, distinctCount), false);
+    for (Column& c : columns)
+        c.column = static_cast<uint32_t>(weights.ensureColumn(c.influence));
 
     // A block of rows at a time across all columns, so the rows being filled
     // stay in cache; numbers past the vertex count are checked and dropped.
@@ -428,13 +449,51 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
             reader.floatAt((*c.values)[v], c.where, v);
 }
 
-// The layers read so far by their id in the file. A layer whose id was
-// already taken gets another one in the manager, so parents are found by the
-// file's ids, not the manager's.
-using LayersByFileId = std::map<int32_t, Layer*>;
+// A weights file nests its arrays and objects four levels deep. Far deeper ones are
+// refused before parsing: the parser, and the writer that echoes "influences", go
+// one call deeper per level, and a few megabytes of "[" would run out of stack.
+constexpr int kMaxJsonDepth = 64;
+
+// Whether the brackets and braces outside strings of a JSON text nest deeper than
+// `limit` (the text need not be valid JSON).
+bool nestedDeeperThan(const char* text, std::size_t size, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The layers read so far, put in the tree once all are read.
+struct ReadLayers {
+    std::vector<Layer*> layers; // in the file's order
+    // Per layer, where it goes (see layerdata::attachInOrder): the index in `layers`
+    // of its parent, -1 for the root, -2 for outside the tree.
+    std::vector<int32_t> parents;
+    // Indices in `layers` by the file's ids. A layer whose id was already taken gets
+    // another one in the manager, so parents are found by the file's ids, not the
+    // manager's.
+    std::map<int32_t, int32_t> byFileId;
+    // Influence lookup entries of the layers so far (see readLayerWeights).
+    std::size_t tableEntries = 0;
+};
 
 void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeType index, SkinLayerManager& manager,
-               LayersByFileId& byFileId) {
+               ReadLayers& read) {
     const std::string where = quoted("layers") + "[" + std::to_string(index) + "]";
     if (!element.IsObject())
         reader.fail(where + " is not an object");
@@ -453,19 +512,22 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
 
     // A parent id naming no layer read before this one (its own included)
     // leaves the layer outside the tree.
-    Layer* parent = manager.root;
+    constexpr int32_t kRoot = -1, kOutside = -2;
+    int32_t parent = kRoot;
     if (const Value* parentId = reader.member(element, "parentId", in, false)) {
         if (parentId->IsInt()) {
-            const auto it = byFileId.find(parentId->GetInt());
-            parent = parentId->GetInt() == 0 ? manager.root : it == byFileId.end() ? nullptr : it->second;
+            const auto it = read.byFileId.find(parentId->GetInt());
+            parent = parentId->GetInt() == 0 ? kRoot : it == read.byFileId.end() ? kOutside : it->second;
         } else if (parentId->IsInt64() || parentId->IsUint64()) {
-            parent = nullptr;
+            parent = kOutside;
         } else if (!parentId->IsNull()) {
             reader.fail(in + quoted("parentId") + " is neither a layer id nor null");
         }
     }
     if (fileId != 0)
-        byFileId.emplace(fileId, layer);
+        read.byFileId.emplace(fileId, static_cast<int32_t>(read.layers.size()));
+    read.layers.push_back(layer);
+    read.parents.push_back(parent);
 
     layer->name.clear();
     if (const Value* name = reader.member(element, "name", in, false)) {
@@ -480,7 +542,7 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
         opacity && opacity->IsNumber() ? static_cast<float>(std::clamp(opacity->GetDouble(), 0.0, 1.0)) : 1.0f;
 
     if (const Value* influences = reader.object(element, "influences", in, false))
-        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer);
+        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, read.tableEntries);
 
     if (const Value* effects = reader.object(element, "effects", in, false)) {
         MirrorEffectConfig& config = layer->effects.config;
@@ -493,9 +555,6 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
                 *flag = value->GetBool();
         }
     }
-
-    if (parent)
-        layer->setParent(parent, -1);
 }
 
 } // namespace
@@ -530,10 +589,16 @@ void exportJsonWeightsFile(const SkinLayerManager& manager, const std::string& p
 }
 
 std::string importJsonWeightsFile(const std::string& path) {
+    const FileReader::Text text = FileReader(path).readText();
+    return importJsonWeightsText(text.data.get(), text.size, path);
+}
+
+std::string importJsonWeightsText(const char* text, std::size_t size, const std::string& path) {
     const FileReader reader(path);
-    const FileReader::Text text = reader.readText();
+    if (nestedDeeperThan(text, size, kMaxJsonDepth))
+        reader.fail("arrays and objects are nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseDefaultFlags>(text.data.get(), text.size);
+    document.Parse<rapidjson::kParseDefaultFlags>(text, size);
     if (document.HasParseError())
         reader.fail(std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
                     " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
@@ -555,9 +620,10 @@ std::string importJsonWeightsFile(const std::string& path) {
     fresh.manager = std::make_unique<SkinLayerManager>();
     fresh.manager->setInputMesh(mayaHandle(fresh.meshData));
     if (layers) {
-        LayersByFileId byFileId;
+        ReadLayers read;
         for (rapidjson::SizeType i = 0; i < layers->Size(); ++i)
-            readLayer(reader, (*layers)[i], i, *fresh.manager, byFileId);
+            readLayer(reader, (*layers)[i], i, *fresh.manager, read);
+        layerdata::attachInOrder(*fresh.manager->root, read.layers, read.parents);
     }
 
     rapidjson::StringBuffer result;

@@ -9,6 +9,7 @@
 // each layer's attributes followed by "influences": one array of per-vertex
 // weights per influence column, keyed by the influence's logical index).
 
+#include <cstddef>
 #include <string>
 
 namespace velane {
@@ -28,5 +29,9 @@ void exportJsonWeightsFile(const SkinLayerManager& manager, const std::string& p
 // cannot be read, is not valid JSON or breaks the layout throws StatusException
 // naming the file and what is wrong, and leaves the reference mesh as it was.
 std::string importJsonWeightsFile(const std::string& path);
+
+// The same for the `size` bytes of a file's text already in memory; `path`
+// only names the file in the messages.
+std::string importJsonWeightsText(const char* text, std::size_t size, const std::string& path);
 
 } // namespace velane

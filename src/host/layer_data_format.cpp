@@ -200,8 +200,12 @@ bool readString(ByteReader& in, std::string& out) {
     return true;
 }
 
-// Reads one layer record up to (not including) its child count.
-std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLayer& layer) {
+const char kTooManyInfluenceEntries[] =
+    "Velane: skin layer data is corrupt: its layers' influence indices together are too large";
+
+// Reads one layer record up to (not including) its child count. `tableEntries`
+// adds up the influence lookup entries the layers read so far will need.
+std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLayer& layer, std::size_t& tableEntries) {
     if (!readString(in, layer.name))
         return kTruncated;
     int32_t enabled = 0;
@@ -231,13 +235,18 @@ std::string readLayerFields(ByteReader& in, const StoredStack& stack, StoredLaye
         if (static_cast<std::size_t>(k) > in.remaining() / columnBytes)
             return kTruncated;
         layer.columns.resize(static_cast<std::size_t>(k));
+        int32_t largest = 0;
         for (StoredColumn& column : layer.columns) {
             in.int32(column.influence);
             if (column.influence < 0 || column.influence > kMaxInfluenceIndex)
                 return "Velane: skin layer data is corrupt: layer \"" + layer.name + "\" has influence index " +
                        std::to_string(column.influence);
+            largest = std::max(largest, column.influence);
             readDoubles(in, rows, column.values);
         }
+        tableEntries += static_cast<std::size_t>(largest) + 1;
+        if (tableEntries > kMaxInfluenceTableEntries)
+            return kTooManyInfluenceEntries;
     }
 
     if (stack.version >= kFirstVersionWithEffects) {
@@ -273,6 +282,7 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
         int32_t childrenLeft;
     };
     std::vector<Open> open;
+    std::size_t tableEntries = 0;
     int32_t rootChildren = 0;
     if (!readCount(in, rootChildren))
         return kTruncated;
@@ -285,7 +295,7 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
         --open.back().childrenLeft;
         StoredLayer layer;
         layer.parent = open.back().layer;
-        const std::string error = readLayerFields(in, out, layer);
+        const std::string error = readLayerFields(in, out, layer, tableEntries);
         if (!error.empty())
             return error;
         int32_t children = 0;
@@ -577,16 +587,38 @@ void fillWeights(LayerWeights& weights, const std::vector<StoredColumn>& columns
 
 } // namespace
 
+void attachInOrder(Layer& root, const std::vector<Layer*>& layers, const std::vector<int32_t>& parents) {
+    // A move checks that the new parent is not below the layer by walking the
+    // parent's ancestors. Every parent takes its children before it is put under its
+    // own parent, so that walk is never long and a deep tree is built in linear
+    // time. Group g holds the children of layers[g - 1] (group 0: those of the root).
+    const std::size_t n = layers.size();
+    std::vector<std::size_t> groupStart(n + 2, 0);
+    for (int32_t parent : parents)
+        if (parent >= -1)
+            ++groupStart[static_cast<std::size_t>(parent + 2)];
+    for (std::size_t g = 1; g < n + 2; ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<std::size_t> byGroup(groupStart[n + 1]);
+    std::vector<std::size_t> next(groupStart.begin(), groupStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        if (parents[i] >= -1)
+            byGroup[next[static_cast<std::size_t>(parents[i] + 1)]++] = i;
+    for (std::size_t g = n + 1; g-- > 0;) {
+        Layer* parent = g == 0 ? &root : layers[g - 1];
+        for (std::size_t at = groupStart[g]; at < groupStart[g + 1]; ++at)
+            layers[byGroup[at]]->setParent(parent, -1);
+    }
+}
+
 void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
     manager.setVertexCount(stack.vertexCount);
 
     std::vector<Layer*> created;
     created.reserve(stack.layers.size());
     for (const StoredLayer& stored : stack.layers) {
-        Layer* parent = stored.parent < 0 ? manager.root : created[static_cast<std::size_t>(stored.parent)];
         Layer* layer = manager.createLayer(-1);
         created.push_back(layer);
-        layer->setParent(parent, -1);
         layer->name = stored.name;
         layer->enabled = stored.enabled;
         layer->opacity = fraction(stored.opacity);
@@ -600,6 +632,12 @@ void applyStoredStack(const StoredStack& stack, SkinLayerManager& manager) {
             layer->effects.config.mirrorDq = stored.mirrorDq;
         }
     }
+
+    std::vector<int32_t> parents;
+    parents.reserve(stack.layers.size());
+    for (const StoredLayer& stored : stack.layers)
+        parents.push_back(stored.parent);
+    attachInOrder(*manager.root, created, parents);
 
     MirrorSettings& mirror = manager.mirrorSettings;
     mirror.mirrorInfluenceMap.clear();

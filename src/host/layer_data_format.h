@@ -13,6 +13,7 @@
 
 namespace velane {
 
+class Layer;
 class SkinLayerManager;
 
 namespace layerdata {
@@ -37,6 +38,11 @@ constexpr std::size_t kAsciiChunkBytes = 1024;
 // weights keep a lookup table indexed by logical index, so an absurd index would
 // try to allocate gigabytes.
 constexpr int32_t kMaxInfluenceIndex = (1 << 24) - 1;
+// That table has one entry per logical index up to the layer's largest influence.
+// The tables of all the layers of one stack together may hold no more entries than
+// a single layer at the largest index would: otherwise a few bytes per layer could
+// make every layer of a small file ask for the largest table.
+constexpr std::size_t kMaxInfluenceTableEntries = static_cast<std::size_t>(kMaxInfluenceIndex) + 1;
 
 using Bytes = std::vector<char>;
 
@@ -206,6 +212,12 @@ Bytes writeRawStream(const SkinLayerManager& manager);
 
 // The payload of a written value: the raw stream compressed with snappy.
 Bytes writePayload(const SkinLayerManager& manager);
+
+// Puts each of `layers` under its parent, children in the order of `layers`:
+// parents[i] is the index in `layers` of the parent of layers[i] (always below i),
+// -1 for `root`, or less than -1 to leave the layer outside the tree. Takes linear
+// time however deep the tree.
+void attachInOrder(Layer& root, const std::vector<Layer*>& layers, const std::vector<int32_t>& parents);
 
 // Adds a parsed stack to a manager: sets its vertex count, appends the saved layers
 // under its root (each takes the manager's next free id, in depth-first order),

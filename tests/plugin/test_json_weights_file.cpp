@@ -362,6 +362,40 @@ TEST_F(JsonWeightsFile, ImportRules) {
     EXPECT_EQ(result, R"({"influences":null})");
     EXPECT_EQ(referenceMesh().manager->vertexCount, 8u);
     EXPECT_EQ(referenceMesh().manager->layers.size(), 1u);
+
+    // Keys naming one influence share its column: a layer's matrix is as wide as its
+    // distinct influences, however many keys repeat them.
+    std::string repeated = R"([{"id": 1, "influences": {)";
+    for (int i = 0; i < 1000; ++i)
+        repeated += (i ? ", " : "") + std::string(i % 2 ? R"("4x": [0.5])" : R"("4": [0.25])");
+    ASSERT_EQ(importText(stripDocument(repeated + "}}]")), "");
+    const LayerWeights& weights = referenceMesh().manager->findLayer(1)->weights;
+    EXPECT_EQ(weights.columns, 1u);
+    EXPECT_EQ(weights.columnInfluences, (std::vector<int32_t>{4}));
+    EXPECT_EQ(weights.value(0, 4), 0.5f);
+}
+
+TEST_F(JsonWeightsFile, DeepNestingImportsInFileOrder) {
+    // A chain of 20000 layers, each holding a leaf and then the next link. Reading
+    // must not walk the whole chain for every layer it puts in place.
+    const int depth = 20000;
+    std::string layers = "[";
+    for (int i = 1; i <= depth; ++i) {
+        const std::string link = std::to_string(2 * i), leaf = std::to_string(2 * i + 1);
+        layers += (i > 1 ? ", " : "") + std::string(R"({"id": )") + link + R"(, "parentId": )" +
+                  std::to_string(2 * i - 2) + R"(}, {"id": )" + leaf + R"(, "parentId": )" + link + "}";
+    }
+    ASSERT_EQ(importText(stripDocument(layers + "]")), "");
+    const SkinLayerManager& manager = *referenceMesh().manager;
+    ASSERT_EQ(manager.root->children.size(), 1u);
+    const Layer* link = manager.root->children[0];
+    for (int i = 1; i <= depth; ++i) {
+        ASSERT_EQ(link->id, static_cast<uint32_t>(2 * i));
+        ASSERT_EQ(link->children.size(), i < depth ? 2u : 1u);
+        EXPECT_EQ(link->children[0]->id, static_cast<uint32_t>(2 * i + 1));
+        if (i < depth)
+            link = link->children[1];
+    }
 }
 
 TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
@@ -388,6 +422,9 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
         {R"({"mesh": {"vertPositions": [1e400]}})",
          "not valid JSON: Number too big to be stored in double. (at byte 28)", invalid},
         {"[]", "the document is not a JSON object", invalid},
+        // A million levels would run the parser out of stack.
+        {"{" + mesh + R"(, "influences": [)" + std::string(1 << 20, '[') + "]}",
+         "arrays and objects are nested deeper than 64 levels", invalid},
         {"{}", R"("mesh" is missing)", invalid},
         {R"({"mesh": []})", R"("mesh" is not an object)", invalid},
         {R"({"mesh": {"triangles": []}})", R"("mesh"."vertPositions" is missing)", invalid},
@@ -424,6 +461,9 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
          R"("layers"[0]."influences"."2"[9] is outside the range of a float)", invalid},
         {stripDocument(R"([{"influences": {"16777216": []}}])"),
          R"("layers"[0]."influences"."16777216" is an influence index above 16777215)", invalid},
+        // Each layer alone may use the largest index, but not every layer of a short file.
+        {stripDocument(R"([{"influences": {"16777215": []}}, {"influences": {"16777215": []}}])"),
+         R"("layers"[1]."influences"."16777215": the influence indices of the layers together are too large)", invalid},
     };
     for (const Case& c : cases) {
         const std::string prefix = "Velane: cannot import the weights file \"" + file("in.json") + "\": ";

@@ -124,4 +124,46 @@ inline std::vector<char> payload(int version, const StackSpec& spec) {
     return std::vector<char>(out.begin(), out.end());
 }
 
+// Three vertices; a leaf, a group (stored enabled = 2) with two children.
+inline StackSpec sampleStack() {
+    StackSpec s;
+    s.vertexCount = 3;
+
+    LayerSpec base;
+    base.name = "Base";
+    base.opacity = 0.75;
+    base.mask = {1.0, 0.25, 0.0};
+    base.rows = 3;
+    base.columns = {{4, {1.0, 0.5, 0.0}}, {0, {0.0, 0.5, 1.0}}};
+    base.effects = {1, 0, 1};
+
+    LayerSpec childA;
+    childA.name = "Child A";
+    childA.dq = {0.5, 0.125, 1.0};
+    childA.rows = 3;
+    childA.columns = {{7, {0.25, 0.375, 0.5}}};
+    childA.effects = {0, 1, 0};
+
+    LayerSpec childB;
+    childB.name = "Child B";
+    childB.enabled = 0;
+    childB.opacity = 0.5;
+    childB.rows = 3; // a leaf without columns still states its rows
+
+    LayerSpec group;
+    group.name = "Group";
+    group.enabled = 2;
+    group.children = {childA, childB};
+
+    s.layers = {base, group};
+    s.mirrorInfluenceMap = {{1, 2}, {3, 4}};
+    s.influenceLimit = 4;
+    s.pruneThreshold = 0.125;
+    s.mirrorWidth = 0.25;
+    s.axis = "z";
+    s.transferMode = "vertexId";
+    s.influencesMapping = {{0, 1}, {2, 3}};
+    return s;
+}
+
 } // namespace storagetest

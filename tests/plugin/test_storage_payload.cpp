@@ -16,51 +16,10 @@
 using namespace velane;
 using namespace velane::layerdata;
 using storagetest::LayerSpec;
+using storagetest::sampleStack;
 using storagetest::StackSpec;
 
 namespace {
-
-// Three vertices; a leaf, a group (stored enabled = 2) with two children.
-StackSpec sampleStack() {
-    StackSpec s;
-    s.vertexCount = 3;
-
-    LayerSpec base;
-    base.name = "Base";
-    base.opacity = 0.75;
-    base.mask = {1.0, 0.25, 0.0};
-    base.rows = 3;
-    base.columns = {{4, {1.0, 0.5, 0.0}}, {0, {0.0, 0.5, 1.0}}};
-    base.effects = {1, 0, 1};
-
-    LayerSpec childA;
-    childA.name = "Child A";
-    childA.dq = {0.5, 0.125, 1.0};
-    childA.rows = 3;
-    childA.columns = {{7, {0.25, 0.375, 0.5}}};
-    childA.effects = {0, 1, 0};
-
-    LayerSpec childB;
-    childB.name = "Child B";
-    childB.enabled = 0;
-    childB.opacity = 0.5;
-    childB.rows = 3; // a leaf without columns still states its rows
-
-    LayerSpec group;
-    group.name = "Group";
-    group.enabled = 2;
-    group.children = {childA, childB};
-
-    s.layers = {base, group};
-    s.mirrorInfluenceMap = {{1, 2}, {3, 4}};
-    s.influenceLimit = 4;
-    s.pruneThreshold = 0.125;
-    s.mirrorWidth = 0.25;
-    s.axis = "z";
-    s.transferMode = "vertexId";
-    s.influencesMapping = {{0, 1}, {2, 3}};
-    return s;
-}
 
 std::vector<const Layer*> depthFirst(const Layer& parent) {
     std::vector<const Layer*> out;
@@ -413,6 +372,14 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
     LayerSpec hugeInfluence;
     hugeInfluence.rows = 3;
     hugeInfluence.columns = {{0x7FFFFFFF, {1.0, 1.0, 1.0}}};
+    // Each layer alone may use the largest index; together their lookup tables would
+    // take gigabytes for a stream of a few hundred bytes.
+    LayerSpec largestInfluence;
+    largestInfluence.rows = 3;
+    largestInfluence.columns = {{kMaxInfluenceIndex, {1.0, 1.0, 1.0}}};
+    StackSpec largestInEveryLayer;
+    largestInEveryLayer.vertexCount = 3;
+    largestInEveryLayer.layers = {largestInfluence, largestInfluence};
 
     // A name length beyond the data, negative counts, a child count the data cannot hold.
     StreamBuilder longName;
@@ -431,6 +398,7 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
         {"mask shorter than the vertex count", withLayer(shortMask, 3)},
         {"negative influence", withLayer(negativeInfluence, 3)},
         {"absurd influence index", withLayer(hugeInfluence, 3)},
+        {"largest influence index in two layers", storagetest::rawStream(13, largestInEveryLayer)},
         {"name length beyond the data", longName.bytes},
         {"negative vertex count", negativeVertices.bytes},
         {"negative mask count", negativeMask.bytes},
@@ -462,6 +430,40 @@ TEST(StoragePayloadDamage, ParserHandlesDeepNestingWithoutRecursion) {
     ASSERT_EQ(parseRawStream(13, b.bytes.data(), b.bytes.size(), stack), "");
     ASSERT_EQ(stack.layers.size(), static_cast<std::size_t>(depth));
     EXPECT_EQ(stack.layers.back().parent, depth - 2);
+}
+
+TEST(StoragePayloadDamage, DeepNestingLoadsInSavedOrder) {
+    // A chain of 20000 groups, each holding a leaf and then the next group. Loading
+    // must not walk the whole chain for every layer it puts in place.
+    const int depth = 20000;
+    storagetest::StreamBuilder b;
+    b.i32(0).i32(1);
+    auto fields = [&b](const std::string& name) {
+        b.str(name).i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0);
+    };
+    for (int i = 0; i < depth; ++i) {
+        fields("c" + std::to_string(i));
+        b.i32(i + 1 < depth ? 2 : 1);
+        fields("l" + std::to_string(i));
+        b.i32(0);
+    }
+    b.i32(0).i32(0).f64(0).f64(0.1).str("x").str("").i32(0);
+    SkinLayerManager manager;
+    ASSERT_EQ(load(13, b.bytes, manager), "");
+    // Ids are handed out in the saved (depth-first) order: c0 l0 c1 l1 ...
+    ASSERT_EQ(manager.root->children.size(), 1u);
+    const Layer* group = manager.root->children[0];
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(group->name, "c" + std::to_string(i));
+        ASSERT_EQ(group->children.size(), i + 1 < depth ? 2u : 1u);
+        const Layer* leaf = group->children[0];
+        EXPECT_EQ(leaf->name, "l" + std::to_string(i));
+        EXPECT_EQ(leaf->id, group->id + 1);
+        if (i + 1 < depth) {
+            EXPECT_EQ(group->children[1]->id, leaf->id + 1);
+            group = group->children[1];
+        }
+    }
 }
 
 // A stored value that is not a finite number refuses the whole payload and
