@@ -15,12 +15,15 @@
 #include "plugin/plugins.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 namespace mh {
 
@@ -868,6 +871,11 @@ public:
         for (uint32_t i = 0; i < n; ++i) {
             double d = 0.0;
             f64(d);
+            // Integers were written exactly; a fraction, NaN or a value out of range is damage.
+            if (std::is_integral<T>::value &&
+                !(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  d <= static_cast<double>(std::numeric_limits<T>::max()) && d == std::trunc(d)))
+                return false;
             v[i] = static_cast<T>(d);
         }
         return true;
