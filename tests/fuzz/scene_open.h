@@ -27,6 +27,7 @@ inline void clearScene() {
     mh::UndoQueue::get().flush();
     mh::Scene::get().reset();
     mh::raiseEvent("SelectionChanged");
+    mh::Scene::get().clearMessages(); // errors the plug-in displayed while reading values
 }
 
 template <class Read>
