@@ -150,6 +150,15 @@ TEST_F(SceneFiles, DamagedFilesAreRefused) {
         {"bad.ma", "createNode transform -n \"a\";\n\tsetAttr \".tx\" -type;\n", "unexpected flag -type"},
         {"nonode.ma", "createNode noSuchType -n \"a\";\n", "Unknown node type \"noSuchType\""},
         {"noattr.ma", "createNode transform -n \"a\";\n\tsetAttr \".nope\" 1;\n", "No attribute \"nope\""},
+        // Mesh values are read as strictly as setAttr takes them: no text for a number, no int out of range.
+        {"bigconnect.ma",
+         "createNode mesh -n \"m\";\n\tsetAttr \".i\" -type \"mesh\" {\"0\", \"0\", \"0\", \"1\", \"0\", \"0\", "
+         "\"0\", \"1\", \"0\"} {\"3\"} {\"0\", \"1\", \"4294967298\"};\n",
+         "malformed mesh value on m.i"},
+        {"textpoint.ma",
+         "createNode mesh -n \"m\";\n\tsetAttr \".i\" -type \"mesh\" {\"0\", \"0\", \"0\", \"one\", \"0\", \"0\", "
+         "\"0\", \"1\", \"0\"} {\"3\"} {\"0\", \"1\", \"2\"};\n",
+         "malformed mesh value on m.i"},
         // Integer lists are stored as doubles: one that is no int is damage, not a value to convert.
         {"hugecount.mb", meshWithFaceCount(1e300), "malformed ATTR chunk"},
         {"nancount.mb", meshWithFaceCount(std::nan("")), "malformed ATTR chunk"},
