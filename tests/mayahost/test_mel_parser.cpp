@@ -85,3 +85,16 @@ TEST(MelParser, QuoteRoundTrips) {
     ASSERT_EQ(st.size(), 1u);
     EXPECT_EQ(st[0].args[0].text, text);
 }
+
+// Arrays do not nest: a long run of opening braces is refused at the second one rather than read
+// one level deeper per brace until the stack runs out.
+TEST(MelParser, NestedArraysAreRefusedWithoutDeepRecursion) {
+    const std::string src = "setAttr x " + std::string(1 << 20, '{');
+    try {
+        parse(src);
+        ADD_FAILURE() << "no error for nested braces";
+    } catch (const ParseError& e) {
+        EXPECT_EQ(e.line, 1);
+        EXPECT_NE(std::string(e.what()).find("arrays hold strings or numbers"), std::string::npos) << e.what();
+    }
+}

@@ -2,6 +2,7 @@
 // plug-in data values (through an internal attribute) come back.
 #include "script_session.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,33 @@ TEST_F(SceneFiles, OpeningWithoutThePluginFailsAndChangesNothing) {
     check();
 }
 
+namespace {
+
+// Pieces of a mayaBinary file: little-endian numbers, length-prefixed strings and lists, tagged chunks.
+std::string u32le(uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+    return out;
+}
+std::string f64le(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    return u32le(static_cast<uint32_t>(v)) + u32le(static_cast<uint32_t>(v >> 32));
+}
+std::string str(const std::string& s) { return u32le(static_cast<uint32_t>(s.size())) + s; }
+std::string chunk(const char* tag, const std::string& body) {
+    return std::string(tag, 4) + u32le(static_cast<uint32_t>(body.size())) + body;
+}
+// A mesh node whose stored mesh has one face with the given vertex count.
+std::string meshWithFaceCount(double count) {
+    const std::string none = u32le(0);
+    const std::string attr = str("i") + u32le(3) + none + u32le(1) + f64le(count) + none + none + none + none;
+    return "MHBSCN01" + chunk("NODE", str("mesh") + str("m") + str("")) + chunk("ATTR", attr) + chunk("DONE", "");
+}
+
+} // namespace
+
 TEST_F(SceneFiles, DamagedFilesAreRefused) {
     struct Case {
         const char* name;
@@ -122,6 +150,18 @@ TEST_F(SceneFiles, DamagedFilesAreRefused) {
         {"bad.ma", "createNode transform -n \"a\";\n\tsetAttr \".tx\" -type;\n", "unexpected flag -type"},
         {"nonode.ma", "createNode noSuchType -n \"a\";\n", "Unknown node type \"noSuchType\""},
         {"noattr.ma", "createNode transform -n \"a\";\n\tsetAttr \".nope\" 1;\n", "No attribute \"nope\""},
+        // Mesh values are read as strictly as setAttr takes them: no text for a number, no int out of range.
+        {"bigconnect.ma",
+         "createNode mesh -n \"m\";\n\tsetAttr \".i\" -type \"mesh\" {\"0\", \"0\", \"0\", \"1\", \"0\", \"0\", "
+         "\"0\", \"1\", \"0\"} {\"3\"} {\"0\", \"1\", \"4294967298\"};\n",
+         "malformed mesh value on m.i"},
+        {"textpoint.ma",
+         "createNode mesh -n \"m\";\n\tsetAttr \".i\" -type \"mesh\" {\"0\", \"0\", \"0\", \"one\", \"0\", \"0\", "
+         "\"0\", \"1\", \"0\"} {\"3\"} {\"0\", \"1\", \"2\"};\n",
+         "malformed mesh value on m.i"},
+        // Integer lists are stored as doubles: one that is no int is damage, not a value to convert.
+        {"hugecount.mb", meshWithFaceCount(1e300), "malformed ATTR chunk"},
+        {"nancount.mb", meshWithFaceCount(std::nan("")), "malformed ATTR chunk"},
     };
     for (const Case& c : cases) {
         const std::string path = tempPath(c.name);

@@ -217,8 +217,11 @@ private:
                 }
                 if (!expectItem)
                     throw ParseError(line_, "Syntax error: expected ',' or '}' in array");
+                // Refused before reading it: nested braces would otherwise recurse once per brace.
+                if (d == '{')
+                    throw ParseError(line_, "Syntax error: arrays hold strings or numbers");
                 Token item = readToken();
-                if (item.kind == Token::Array || item.kind == Token::Flag)
+                if (item.kind == Token::Flag)
                     throw ParseError(item.line, "Syntax error: arrays hold strings or numbers");
                 t.items.push_back(item.text);
                 expectItem = false;

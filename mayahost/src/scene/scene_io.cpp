@@ -15,12 +15,15 @@
 #include "plugin/plugins.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 namespace mh {
 
@@ -438,30 +441,78 @@ MStatus applyScene(const SceneModel& model, std::string& error, bool* replaced) 
 
 // ---------------------------------------------------------------- setAttr arguments
 
-MStatus setPlugValue(MPlug& plug, const std::string& type, const std::vector<Arg>& values, std::string& error) {
-    AttrRecord rec;
-    auto numbers = [&](std::vector<double>& out) {
-        for (const Arg& a : values) {
-            if (a.kind == Arg::StringArray) {
-                for (const std::string& s : a.items) {
-                    double d;
-                    if (!Arg::ofString(s).toDouble(d))
-                        return false;
-                    out.push_back(d);
-                }
-            } else {
-                double d;
-                if (!a.toDouble(d))
-                    return false;
-                out.push_back(d);
-            }
+namespace {
+
+// A plain number or the items of a string array; false at anything that is not a number.
+bool argNumbers(const Arg& a, std::vector<double>& out) {
+    if (a.kind != Arg::StringArray) {
+        double d;
+        if (!a.toDouble(d))
+            return false;
+        out.push_back(d);
+        return true;
+    }
+    for (const std::string& s : a.items) {
+        double d;
+        if (!Arg::ofString(s).toDouble(d))
+            return false;
+        out.push_back(d);
+    }
+    return true;
+}
+
+bool argNumbers(const std::vector<Arg>& values, std::vector<double>& out) {
+    for (const Arg& a : values)
+        if (!argNumbers(a, out))
+            return false;
+    return true;
+}
+
+// A matrix ("matrix": numbers) or mesh ("mesh": {points} {counts} {connects} [{us} {vs} {uvIds}]) value,
+// as the setAttr command and the mayaAscii reader receive it.
+bool geometryValue(const std::string& type, const std::vector<Arg>& values, AttrRecord& rec, std::string& error) {
+    if (type == "matrix") {
+        rec.kind = AttrRecord::Matrix;
+        if (!argNumbers(values, rec.values)) {
+            error = "expected numbers";
+            return false;
         }
         return true;
+    }
+    rec.kind = AttrRecord::Mesh;
+    if ((values.size() != 3 && values.size() != 6)) {
+        error = "a mesh value is {points} {counts} {connects} [{us} {vs} {uvIds}]";
+        return false;
+    }
+    auto doubles = [&](const Arg& a, std::vector<double>& out) {
+        return a.kind == Arg::StringArray && argNumbers(a, out);
     };
+    auto ints = [&](const Arg& a, std::vector<int>& out) {
+        for (const std::string& s : a.items) {
+            long long v;
+            if (!Arg::ofString(s).toInt(v) || v < std::numeric_limits<int>::min() ||
+                v > std::numeric_limits<int>::max())
+                return false;
+            out.push_back(static_cast<int>(v));
+        }
+        return a.kind == Arg::StringArray;
+    };
+    bool ok = doubles(values[0], rec.values) && ints(values[1], rec.counts) && ints(values[2], rec.connects);
+    if (ok && values.size() == 6)
+        ok = doubles(values[3], rec.us) && doubles(values[4], rec.vs) && ints(values[5], rec.uvIds);
+    if (!ok)
+        error = "malformed mesh value";
+    return ok;
+}
+
+} // namespace
+
+MStatus setPlugValue(MPlug& plug, const std::string& type, const std::vector<Arg>& values, std::string& error) {
+    AttrRecord rec;
     if (type.empty() || type == "double" || type == "double2" || type == "double3" || type == "float3" ||
         type == "long" || type == "bool") {
         std::vector<double> nums;
-        if (!numbers(nums) || nums.empty()) {
+        if (!argNumbers(values, nums) || nums.empty()) {
             error = "expected numbers";
             return MStatus::kInvalidParameter;
         }
@@ -490,44 +541,9 @@ MStatus setPlugValue(MPlug& plug, const std::string& type, const std::vector<Arg
         }
         rec.kind = AttrRecord::String;
         rec.text = values[0].text;
-    } else if (type == "matrix") {
-        rec.kind = AttrRecord::Matrix;
-        if (!numbers(rec.values)) {
-            error = "expected numbers";
+    } else if (type == "matrix" || type == "mesh") {
+        if (!geometryValue(type, values, rec, error))
             return MStatus::kInvalidParameter;
-        }
-    } else if (type == "mesh") {
-        // {points} {counts} {connects} [{us} {vs} {uvIds}]
-        rec.kind = AttrRecord::Mesh;
-        if ((values.size() != 3 && values.size() != 6)) {
-            error = "a mesh value is {points} {counts} {connects} [{us} {vs} {uvIds}]";
-            return MStatus::kInvalidParameter;
-        }
-        auto doubles = [&](const Arg& a, std::vector<double>& out) {
-            for (const std::string& s : a.items) {
-                double d;
-                if (!Arg::ofString(s).toDouble(d))
-                    return false;
-                out.push_back(d);
-            }
-            return a.kind == Arg::StringArray;
-        };
-        auto ints = [&](const Arg& a, std::vector<int>& out) {
-            for (const std::string& s : a.items) {
-                long long v;
-                if (!Arg::ofString(s).toInt(v))
-                    return false;
-                out.push_back(static_cast<int>(v));
-            }
-            return a.kind == Arg::StringArray;
-        };
-        bool ok = doubles(values[0], rec.values) && ints(values[1], rec.counts) && ints(values[2], rec.connects);
-        if (ok && values.size() == 6)
-            ok = doubles(values[3], rec.us) && doubles(values[4], rec.vs) && ints(values[5], rec.uvIds);
-        if (!ok) {
-            error = "malformed mesh value";
-            return MStatus::kInvalidParameter;
-        }
     } else {
         rec.kind = AttrRecord::PluginData;
         rec.dataType = type;
@@ -756,37 +772,12 @@ MStatus readAscii(const std::string& text, SceneModel& model, std::string& error
                 continue;
             std::vector<Arg> args;
             args.swap(r.asciiArgs);
+            const std::string type = std::move(r.dataType);
             r.dataType.clear();
-            auto nums = [](const Arg& a, std::vector<double>& out) {
-                if (a.kind == Arg::StringArray) {
-                    for (const std::string& s : a.items)
-                        out.push_back(std::strtod(s.c_str(), nullptr));
-                } else {
-                    double d = 0;
-                    a.toDouble(d);
-                    out.push_back(d);
-                }
-            };
-            auto ints = [](const Arg& a, std::vector<int>& out) {
-                for (const std::string& s : a.items)
-                    out.push_back(static_cast<int>(std::strtol(s.c_str(), nullptr, 10)));
-            };
-            if (r.kind == AttrRecord::Matrix) {
-                for (const Arg& a : args)
-                    nums(a, r.values);
-            } else {
-                if (args.size() != 3 && args.size() != 6) {
-                    error = "malformed mesh value on " + n.name + "." + r.path;
-                    return MStatus::kFailure;
-                }
-                nums(args[0], r.values);
-                ints(args[1], r.counts);
-                ints(args[2], r.connects);
-                if (args.size() == 6) {
-                    nums(args[3], r.us);
-                    nums(args[4], r.vs);
-                    ints(args[5], r.uvIds);
-                }
+            std::string why;
+            if (!geometryValue(type, args, r, why)) {
+                error = "malformed " + type + " value on " + n.name + "." + r.path + ": " + why;
+                return MStatus::kFailure;
             }
         }
     }
@@ -868,6 +859,11 @@ public:
         for (uint32_t i = 0; i < n; ++i) {
             double d = 0.0;
             f64(d);
+            // Integers were written exactly; a fraction, NaN or a value out of range is damage.
+            if (std::is_integral<T>::value &&
+                !(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  d <= static_cast<double>(std::numeric_limits<T>::max()) && d == std::trunc(d)))
+                return false;
             v[i] = static_cast<T>(d);
         }
         return true;
