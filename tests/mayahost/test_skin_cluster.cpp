@@ -242,6 +242,49 @@ TEST_F(SkinClusterTest, WeightsUsePhysicalIndicesAndShareStorageWithPlugs) {
     EXPECT_EQ(log[1].vertexCount, 2u);
 }
 
+// Several influences in one call, given out of order: each value lands on its influence, the old values come back
+// in the order given, a zero removes the entry, an influence given twice keeps its later value, and influences not
+// given keep theirs.
+TEST_F(SkinClusterTest, SetWeightsOfSeveralInfluencesInAnyOrder) {
+    mh::NodePtr j0 = joint("a", 0, 0, 0), j1 = joint("b", 1, 0, 0), j2 = joint("c", 2, 0, 0);
+    mh::BindResult b = mh::bindSkin({j0, j1, j2}, triangle(), {});
+    ASSERT_TRUE(b.skinCluster);
+    MFnSkinCluster fn(mh::toMObject(b.skinCluster));
+    mh::SkinClusterState& st = *mh::skinClusterState(*b.skinCluster);
+    const auto setRow = [&](unsigned v, std::vector<std::pair<unsigned, double>> row) {
+        st.removeRow(v);
+        for (const auto& [i, w] : row)
+            st.setWeight(v, i, w);
+    };
+    setRow(0, {{0, 0.5}, {1, 0.5}});
+    setRow(1, {{1, 1.0}});
+    MIntArray infl;
+    for (int i : {2, 0, 1})
+        infl.append(i);
+    MDoubleArray values, old;
+    for (double v : {0.25, 0.75, 0.0, /* vertex 1 */ 0.0, 0.0, 0.0})
+        values.append(v);
+    ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0, 1}), infl, values, false, &old));
+    const std::vector<double> oldWanted{0.0, 0.5, 0.5, 0.0, 0.0, 1.0};
+    ASSERT_EQ(old.length(), oldWanted.size());
+    for (unsigned k = 0; k < old.length(); ++k)
+        EXPECT_EQ(old[k], oldWanted[k]) << "old value " << k;
+    EXPECT_EQ(st.rows[0], (std::vector<std::pair<unsigned, double>>{{0, 0.75}, {2, 0.25}}));
+    EXPECT_TRUE(st.rows[1].empty());
+    EXPECT_TRUE(st.rowPresent.has(1)) << "a row written with zeros stays";
+
+    MIntArray twice;
+    for (int i : {1, 0, 1})
+        twice.append(i);
+    MDoubleArray v3;
+    for (double v : {0.1, 0.2, 0.3})
+        v3.append(v);
+    ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0}), twice, v3, false));
+    EXPECT_EQ(st.rows[0], (std::vector<std::pair<unsigned, double>>{{0, 0.2}, {1, 0.3}, {2, 0.25}}));
+    ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0}), 0u, 0.6, false));
+    EXPECT_EQ(st.rows[0], (std::vector<std::pair<unsigned, double>>{{0, 0.6}, {1, 0.3}, {2, 0.25}}));
+}
+
 // weightList and blendWeights plugs find rows by physical index as rows come and go (appended, removed, re-added
 // in the middle).
 TEST_F(SkinClusterTest, RowPlugsFollowRowsByPhysicalIndex) {

@@ -390,19 +390,64 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
 
     if (oldValues)
         oldValues->setLength(static_cast<unsigned>(nv) * ni);
+    // The given influences in ascending logical order, so that each row is merged with them in one pass.
+    std::vector<unsigned> order(ni);
+    for (unsigned e = 0; e < ni; ++e)
+        order[e] = e;
+    std::sort(order.begin(), order.end(), [&](unsigned x, unsigned y) { return logical[x] < logical[y]; });
+    bool repeated = false;
+    for (unsigned e = 1; e < ni; ++e)
+        repeated = repeated || logical[order[e]] == logical[order[e - 1]];
+    std::vector<std::pair<unsigned, double>> merged;
     for (size_t k = 0; k < nv; ++k) {
         const unsigned v = static_cast<unsigned>(a.vertices[k]);
+        const unsigned base = perVertex ? static_cast<unsigned>(k) * ni : 0;
         double given = 0;
-        for (unsigned e = 0; e < ni; ++e) {
-            double old = 0;
-            a.state->weight(v, logical[e], old);
-            if (oldValues)
-                (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
-            const double w = values[perVertex ? static_cast<unsigned>(k) * ni + e : e];
-            a.state->setWeight(v, logical[e], w, true);
-            given += w;
+        if (repeated) {
+            // An influence given twice: the later value wins, as if each were set in turn.
+            for (unsigned e = 0; e < ni; ++e) {
+                double old = 0;
+                a.state->weight(v, logical[e], old);
+                if (oldValues)
+                    (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
+                const double w = values[base + e];
+                a.state->setWeight(v, logical[e], w, true);
+                given += w;
+            }
+        } else {
+            static const std::vector<std::pair<unsigned, double>> kNoRow;
+            const bool present = v < a.state->rows.size() && a.state->rowPresent.has(v);
+            const auto& row = present ? a.state->rows[v] : kNoRow;
+            merged.clear();
+            bool nonZero = false;
+            size_t r = 0;
+            for (unsigned o = 0; o < ni; ++o) {
+                const unsigned e = order[o];
+                const unsigned inf = logical[e];
+                while (r < row.size() && row[r].first < inf)
+                    merged.push_back(row[r++]);
+                double old = 0;
+                if (r < row.size() && row[r].first == inf)
+                    old = row[r++].second;
+                if (oldValues)
+                    (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
+                const double w = values[base + e];
+                given += w;
+                if (w != 0.0) {
+                    merged.emplace_back(inf, w);
+                    nonZero = true;
+                }
+            }
+            merged.insert(merged.end(), row.begin() + static_cast<std::ptrdiff_t>(r), row.end());
+            if (present || nonZero) {
+                if (v >= a.state->rows.size())
+                    a.state->rows.resize(v + 1);
+                if (nonZero)
+                    a.state->rowPresent.add(v);
+                a.state->rows[v].assign(merged.begin(), merged.end());
+            }
         }
-        if (!normalize)
+        if (!normalize || v >= a.state->rows.size())
             continue;
         // Rescale the influences that were not given so the row adds up to 1; when they cannot absorb the rest,
         // rescale the given ones instead.
