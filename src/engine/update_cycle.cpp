@@ -365,14 +365,11 @@ void SkinLayerManager::flush() {
                 return;
             }
         } else {
-            for (auto it = dirty.members.begin(); it != dirty.members.end();) {
-                if (*it >= vertexCount) {
-                    it = dirty.members.erase(it);
-                    dirty.sortedValid = false;
-                } else {
-                    ++it;
-                }
-            }
+            const size_t before = dirty.members.size();
+            const uint32_t n = vertexCount;
+            dirty.members.eraseIf([n](uint32_t v) { return v >= n; });
+            if (dirty.members.size() != before)
+                dirty.sortedValid = false;
             if (dirty.members.empty()) {
                 resetDirty();
                 return;

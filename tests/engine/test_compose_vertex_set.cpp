@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 using namespace velane;
@@ -56,4 +57,57 @@ TEST(VertexSetUnion, SortedListFollowsLaterInserts) {
     s.clear();
     EXPECT_TRUE(s.isEmpty());
     EXPECT_EQ(s.count(), 0u);
+}
+
+// Listed members against std::set over sets of different shapes: small, clustered (a stamp's rows, sorted
+// through their span), spread over the whole index range, with repeats and with the largest index.
+TEST(VertexSetMembers, MatchAnOrderedSet) {
+    struct Case {
+        const char* what;
+        uint32_t count, spread, base;
+    };
+    const Case cases[] = {
+        {"small", 40, 100, 0},
+        {"clustered", 5000, 12000, 700000},
+        {"spread", 3000, 0xfffffff0u, 0},
+        {"dense run at the top", 600, 600, 0xffffffffu - 599},
+    };
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(seed >> 32);
+    };
+    for (const Case& c : cases) {
+        VertexSet set;
+        std::set<uint32_t> want;
+        for (uint32_t k = 0; k < c.count; ++k) {
+            const uint32_t v = c.base + next() % c.spread;
+            EXPECT_EQ(set.members.insert(v), want.insert(v).second) << c.what;
+            if (k % 3 == 0) // a repeat
+                EXPECT_FALSE(set.members.insert(v)) << c.what;
+        }
+        ASSERT_EQ(set.count(), want.size()) << c.what;
+        EXPECT_EQ(set.sortedList(), std::vector<uint32_t>(want.begin(), want.end())) << c.what;
+        for (uint32_t probe = 0; probe < 200; ++probe) {
+            const uint32_t v = c.base + next() % c.spread;
+            EXPECT_EQ(set.contains(v), want.count(v) == 1) << c.what << " " << v;
+        }
+        // A copy answers alike; removing the odd vertices leaves the even ones in order.
+        VertexSet copy = set;
+        copy.members.eraseIf([](uint32_t v) { return v % 2 == 1; });
+        copy.sortedValid = false;
+        std::vector<uint32_t> even;
+        for (uint32_t v : want)
+            if (v % 2 == 0)
+                even.push_back(v);
+        EXPECT_EQ(copy.sortedList(), even) << c.what;
+        for (uint32_t v : want)
+            ASSERT_EQ(copy.contains(v), v % 2 == 0) << c.what << " " << v;
+        // Cleared, the set is empty and takes new members again.
+        set.clear();
+        EXPECT_TRUE(set.isEmpty()) << c.what;
+        EXPECT_FALSE(set.contains(*want.begin())) << c.what;
+        EXPECT_TRUE(set.members.insert(*want.rbegin())) << c.what;
+        EXPECT_EQ(set.sortedList(), std::vector<uint32_t>{*want.rbegin()}) << c.what;
+    }
 }
