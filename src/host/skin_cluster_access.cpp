@@ -405,15 +405,19 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
         buffer.setLength(wanted);
 
     MFnSkinCluster skinFn(skinCluster);
+    MIntArray elements;
     for (uint32_t first = 0; first < n; first += chunk) {
         const uint32_t m = std::min(chunk, n - first);
         // setWeights takes exactly vertices x influences values.
         if (buffer.length() != m * e)
             buffer.setLength(m * e);
+        if (elements.length() != m)
+            elements.setLength(m);
+        for (uint32_t k = 0; k < m; ++k)
+            elements[k] = static_cast<int>(dirty.at(first + k));
         MFnSingleIndexedComponent componentFn;
         MObject component = componentFn.create(MFn::kMeshVertComponent);
-        for (uint32_t k = 0; k < m; ++k)
-            componentFn.addElement(static_cast<int>(dirty.at(first + k)));
+        componentFn.addElements(elements);
         // Vertex after vertex, so that each root row is read once and the
         // buffer is filled in order.
         for (uint32_t k = 0; k < m; ++k) {

@@ -261,8 +261,14 @@ MStatus MFnSingleIndexedComponent::addElements(MIntArray& elements) {
     for (unsigned i = 0; i < elements.length(); ++i)
         if (elements[i] < 0)
             return MStatus::kInvalidParameter;
-    for (unsigned i = 0; i < elements.length(); ++i)
-        addElement(elements[i]);
+    if (c->complete)
+        return MStatus::kSuccess;
+    const unsigned n = elements.length();
+    c->elements.reserve(c->elements.size() + n);
+    for (unsigned i = 0; i < n; ++i)
+        c->elements.push_back(elements[i]);
+    if (c->hasWeights)
+        c->weights.resize(c->elements.size(), {1.0f, 0.0f});
     return MStatus::kSuccess;
 }
 int MFnSingleIndexedComponent::element(int index, MStatus* rs) const {
