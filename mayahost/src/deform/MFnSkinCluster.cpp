@@ -398,6 +398,10 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
     bool repeated = false;
     for (unsigned e = 1; e < ni; ++e)
         repeated = repeated || logical[order[e]] == logical[order[e - 1]];
+    std::vector<unsigned> sortedLogical(ni);
+    for (unsigned o = 0; o < ni; ++o)
+        sortedLogical[o] = logical[order[o]];
+    const double* valueData = values.length() ? &values[0] : nullptr;
     std::vector<std::pair<unsigned, double>> merged;
     for (size_t k = 0; k < nv; ++k) {
         const unsigned v = static_cast<unsigned>(a.vertices[k]);
@@ -418,33 +422,37 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
             static const std::vector<std::pair<unsigned, double>> kNoRow;
             const bool present = v < a.state->rows.size() && a.state->rowPresent.has(v);
             const auto& row = present ? a.state->rows[v] : kNoRow;
-            merged.clear();
-            bool nonZero = false;
-            size_t r = 0;
+            const size_t rs = row.size();
+            // Merged without a branch on the values: every given value is written, and kept when it is not 0.
+            merged.resize(rs + ni);
+            std::pair<unsigned, double>* out = merged.data();
+            size_t m = 0, r = 0;
+            unsigned kept = 0;
             for (unsigned o = 0; o < ni; ++o) {
                 const unsigned e = order[o];
-                const unsigned inf = logical[e];
-                while (r < row.size() && row[r].first < inf)
-                    merged.push_back(row[r++]);
-                double old = 0;
-                if (r < row.size() && row[r].first == inf)
-                    old = row[r++].second;
+                const unsigned inf = sortedLogical[o];
+                while (r < rs && row[r].first < inf)
+                    out[m++] = row[r++];
+                const bool match = r < rs && row[r].first == inf;
+                const double old = match ? row[r].second : 0.0;
+                r += match ? 1 : 0;
                 if (oldValues)
                     (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
-                const double w = values[base + e];
+                const double w = valueData[base + e];
                 given += w;
-                if (w != 0.0) {
-                    merged.emplace_back(inf, w);
-                    nonZero = true;
-                }
+                out[m] = {inf, w};
+                const unsigned nz = w != 0.0 ? 1u : 0u;
+                m += nz;
+                kept += nz;
             }
-            merged.insert(merged.end(), row.begin() + static_cast<std::ptrdiff_t>(r), row.end());
-            if (present || nonZero) {
+            while (r < rs)
+                out[m++] = row[r++];
+            if (present || kept) {
                 if (v >= a.state->rows.size())
                     a.state->rows.resize(v + 1);
-                if (nonZero)
+                if (kept)
                     a.state->rowPresent.add(v);
-                a.state->rows[v].assign(merged.begin(), merged.end());
+                a.state->rows[v].assign(out, out + m);
             }
         }
         if (!normalize || v >= a.state->rows.size())
