@@ -139,14 +139,22 @@ LayerDataSnapshot::WeightsChunk LayerDataSnapshot::readWeights(const VertexSet& 
     chunk.influences = source.columnInfluences;
     const size_t width = chunk.influences.size();
     const uint32_t count = chunk.vertices.count();
-    chunk.values.assign(static_cast<size_t>(count) * width, 0.0f);
+    chunk.rowStart.assign(static_cast<size_t>(count) + 1, 0);
     if (!source.hasData() || width == 0)
         return chunk;
-    float* out = chunk.values.data();
-    for (uint32_t p = 0; p < count; ++p, out += width) {
-        uint32_t v = chunk.vertices.at(p);
-        if (v < source.rows)
-            std::copy(source.row(v), source.row(v) + width, out);
+    chunk.columns.reserve(static_cast<size_t>(count) * std::min<size_t>(width, 4));
+    chunk.values.reserve(chunk.columns.capacity());
+    for (uint32_t p = 0; p < count; ++p) {
+        const uint32_t v = chunk.vertices.at(p);
+        if (v < source.rows) {
+            const float* row = source.row(v);
+            for (uint32_t c = 0; c < width; ++c)
+                if (row[c] != 0.0f) {
+                    chunk.columns.push_back(c);
+                    chunk.values.push_back(row[c]);
+                }
+        }
+        chunk.rowStart[p + 1] = static_cast<uint32_t>(chunk.values.size());
     }
     return chunk;
 }
@@ -176,17 +184,15 @@ void LayerDataSnapshot::writeWeights(const WeightsChunk& chunk) {
         columns.push_back(target.ensureColumn(influence));
     if (!target.hasData())
         return;
-    const size_t width = columns.size();
     const uint32_t count = chunk.vertices.count();
-    const float* in = chunk.values.data();
-    for (uint32_t p = 0; p < count; ++p, in += width) {
+    for (uint32_t p = 0; p < count && p + 1 < chunk.rowStart.size(); ++p) {
         uint32_t v = chunk.vertices.at(p);
         if (v >= target.rows)
             continue;
         target.zeroRow(v);
         float* dst = target.row(v);
-        for (size_t i = 0; i < width; ++i)
-            dst[columns[i]] = in[i];
+        for (uint32_t e = chunk.rowStart[p]; e < chunk.rowStart[p + 1]; ++e)
+            dst[columns[chunk.columns[e]]] = chunk.values[e];
     }
 }
 

@@ -56,7 +56,13 @@ public:
     struct WeightsChunk {
         VertexSet vertices;              // sorted list valid in list mode
         std::vector<int32_t> influences; // the target's column influences at capture
-        std::vector<float> values;       // per vertex, one value per listed influence
+        // The non-zero values only: those of vertex position p are entries
+        // rowStart[p] .. rowStart[p + 1] - 1, each with the position of its
+        // influence in `influences`. A layer row has few non-zero weights among
+        // many columns, so a stroke's undo data stays small.
+        std::vector<uint32_t> rowStart;
+        std::vector<uint32_t> columns;
+        std::vector<float> values;
     };
     struct ArrayChunk {
         VertexSet vertices;
