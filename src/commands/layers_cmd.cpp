@@ -161,7 +161,7 @@ Layer* vlSkinLayerCmd::layerByIdOrCurrent() const {
 
 MStatus vlSkinLayerCmd::doIt(const MArgList& args) {
     return velane::guardedCall([&] { return run(args); },
-                               [this](const char* message, const MStatus&) { displayError(message); });
+                               [](const char* message, const MStatus&) { displayError(message); });
 }
 
 MStatus vlSkinLayerCmd::run(const MArgList& args) {
@@ -213,7 +213,7 @@ MStatus vlSkinLayerCmd::undoIt() {
             settle();
             return MStatus(MStatus::kSuccess);
         },
-        [this](const char* message, const MStatus&) { displayError(message); });
+        [](const char* message, const MStatus&) { displayError(message); });
     return MStatus::kSuccess;
 }
 
@@ -226,7 +226,7 @@ MStatus vlSkinLayerCmd::redoIt() {
             settle();
             return MStatus(MStatus::kSuccess);
         },
-        [this](const char* message, const MStatus&) { displayError(message); });
+        [](const char* message, const MStatus&) { displayError(message); });
 }
 
 bool vlSkinLayerCmd::isUndoable() const { return change && change->undoable; }

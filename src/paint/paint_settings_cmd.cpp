@@ -21,10 +21,8 @@ const char* const Cmd::commandName = "vln2PaintSettingsCmd";
 namespace {
 
 const char* const kPaintMode = "-pm";
-const char* const kCurrentPaintMode = "-cpm";
 const char* const kBrushRadius = "-brr";
 const char* const kBrushIntensity = "-bri";
-const char* const kBrushIterations = "-brt";
 const char* const kDisplayNodeVisible = "-dnv";
 
 // A settings field the command reads and writes. `record` fields live in the

@@ -33,7 +33,7 @@ void* ToolsCommand::creator() { return new ToolsCommand(); }
 
 MStatus ToolsCommand::doIt(const MArgList& args) {
     return velane::guardedCall([&] { return run(args); },
-                               [this](const char* message, const MStatus&) { displayError(message); });
+                               [](const char* message, const MStatus&) { displayError(message); });
 }
 
 MStatus ToolsCommand::run(const MArgList& args) {
@@ -75,12 +75,12 @@ MStatus ToolsCommand::undoIt() {
     if (!tool_)
         return MStatus::kSuccess;
     return velane::guardedCall([&] { return tool_->undoIt(); },
-                               [this](const char* message, const MStatus&) { displayError(message); });
+                               [](const char* message, const MStatus&) { displayError(message); });
 }
 
 MStatus ToolsCommand::redoIt() {
     if (!tool_)
         return MStatus::kSuccess;
     return velane::guardedCall([&] { return tool_->redoIt(); },
-                               [this](const char* message, const MStatus&) { displayError(message); });
+                               [](const char* message, const MStatus&) { displayError(message); });
 }

@@ -12,7 +12,9 @@
 #include <sstream>
 
 // g++ names an address sanitizer build with __SANITIZE_ADDRESS__, clang with a feature test.
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+#define VELANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VELANE_ADDRESS_SANITIZER 1
 #endif
@@ -472,7 +474,7 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
     const size_t entries = mh::UndoQueue::get().size();
     // Every step of the walk back and forth is compared in the release pass; the
     // address sanitizer pass, several times slower, samples every 16th.
-#if defined(__SANITIZE_ADDRESS__) || VELANE_ADDRESS_SANITIZER
+#if VELANE_ADDRESS_SANITIZER
     const size_t stride = 16;
 #else
     const size_t stride = 1;

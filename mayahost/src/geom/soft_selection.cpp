@@ -27,7 +27,7 @@ namespace {
 // Hash grid over points for neighbourhood queries.
 class PointGrid {
 public:
-    PointGrid(const std::vector<double>& pos, const std::vector<int>& ids, double cell) : pos_(pos), cell_(cell) {
+    PointGrid(const std::vector<double>& pos, const std::vector<int>& ids, double cell) : cell_(cell) {
         for (int id : ids)
             cells_[key(cellOf(pos[3 * id]), cellOf(pos[3 * id + 1]), cellOf(pos[3 * id + 2]))].push_back(id);
     }
@@ -53,7 +53,6 @@ private:
         return (static_cast<uint64_t>(x) * 73856093u) ^ (static_cast<uint64_t>(y) * 19349663u) ^
                (static_cast<uint64_t>(z) * 83492791u);
     }
-    const std::vector<double>& pos_;
     double cell_;
     std::unordered_map<uint64_t, std::vector<int>> cells_;
 };
