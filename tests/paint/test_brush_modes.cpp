@@ -279,6 +279,32 @@ TEST_F(StrokeFixture, PaintingAMissingMaskCreatesItAndUndoRemovesIt) {
     EXPECT_NEAR(layer->mask[2], 0.25f, 1e-6f);
 }
 
+// A stroke records each vertex's values once, at its first stamp: undo writes the records back newest first, so
+// the first is the one that stays. A stamp that reaches no vertex on a missing mask still creates it, undoably.
+TEST_F(StrokeFixture, AStrokeRecordsEachVertexOnce) {
+    setRow(1, {0.5f, 0.5f, 0});
+    setRow(2, {0.2f, 0.0f, 0.8f});
+    begin(kPaintReplace, A);
+    stamp(1, 0.9f, 1.0f);
+    stamp(1, 0.1f, 1.0f);
+    stamp(2, 0.4f, 1.0f);
+    uint32_t recorded = 0;
+    for (const auto& chunk : recorder.weights.before)
+        recorded += chunk.vertices.count();
+    EXPECT_EQ(recorded, 2u);
+    recorder.undo();
+    expectRow(rowOf(1), {0.5f, 0.5f, 0}, "vertex 1 undone");
+    expectRow(rowOf(2), {0.2f, 0.0f, 0.8f}, "vertex 2 undone");
+
+    LayerDataSnapshot maskRecorder;
+    beginStroke(stroke, maskRecorder, BrushSettings::defaultsFor(kPaintReplace), *layer, kPaintTargetMask);
+    stroke.affected.clear();
+    applyStamp(stroke);
+    ASSERT_TRUE(layer->mask.exists());
+    maskRecorder.undo();
+    EXPECT_FALSE(layer->mask.exists());
+}
+
 TEST_F(StrokeFixture, NoTargetPaintsNothingExceptSmoothing) {
     setRow(1, {0.5f, 0.5f, 0});
     for (int32_t mode : {kPaintReplace, kPaintAdd, kPaintScale}) {

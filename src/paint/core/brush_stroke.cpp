@@ -288,6 +288,47 @@ void takeSmoothingRows(BrushStroke& stroke) {
     }
 }
 
+// The stamp's vertices whose values the stroke has not recorded yet (all of
+// `affected`, or `fresh` filled with them), marked recorded from now on.
+const VertexSet& takeUnrecorded(BrushStroke& stroke, VertexSet& fresh) {
+    const VertexSet& affected = stroke.affected;
+    std::vector<uint64_t>& bits = stroke.recordedBits;
+    const uint64_t tracked = uint64_t(bits.size()) * 64;
+    const uint32_t n = affected.count();
+    uint32_t seen = 0;
+    for (uint32_t p = 0; p < n; ++p) {
+        const uint32_t v = affected.at(p);
+        if (v < tracked && (bits[v >> 6] >> (v & 63) & 1))
+            ++seen;
+    }
+    if (seen == 0) {
+        for (uint32_t p = 0; p < n; ++p) {
+            const uint32_t v = affected.at(p);
+            if (v < tracked)
+                bits[v >> 6] |= uint64_t(1) << (v & 63);
+        }
+        return affected;
+    }
+    fresh.flags = affected.flags;
+    fresh.members.reserve(n - seen);
+    fresh.sorted.reserve(n - seen);
+    for (uint32_t p = 0; p < n; ++p) {
+        const uint32_t v = affected.at(p);
+        if (v < tracked) {
+            uint64_t& word = bits[v >> 6];
+            const uint64_t bit = uint64_t(1) << (v & 63);
+            if (word & bit)
+                continue;
+            word |= bit;
+        }
+        fresh.members.insert(v);
+        fresh.sorted.push_back(v);
+    }
+    // `affected` is walked in ascending order, so the list is sorted already.
+    fresh.sortedValid = true;
+    return fresh;
+}
+
 template <typename Kernel>
 void runSliced(SkinLayerManager& manager, uint32_t n, const Kernel& kernel) {
     const StampSlices plan = planStampSlices(n);
@@ -346,6 +387,7 @@ void beginStroke(BrushStroke& stroke, LayerDataSnapshot& recorder, const BrushSe
 
     recorder.layer = &layer;
     stroke.bindVertexCount(layer.manager ? layer.manager->vertexCount : layer.weights.rows);
+    stroke.recordedBits.assign((stroke.vertexIntensity.size() + 63) / 64, 0);
     std::fill(stroke.vertexIntensity.begin(), stroke.vertexIntensity.end(), 0.0f);
     std::fill(stroke.vertexBrushWeight.begin(), stroke.vertexBrushWeight.end(), 0.0f);
 
@@ -389,6 +431,7 @@ void applyStamp(BrushStroke& stroke) {
     UpdateLock lock(manager);
 
     VertexSet& affected = stroke.affected;
+    VertexSet fresh;
     affected.flags = stroke.target == kPaintTargetDq     ? kChangeDq
                      : stroke.target == kPaintTargetMask ? kChangeWeightsAlt
                                                          : kChangeWeights;
@@ -397,16 +440,19 @@ void applyStamp(BrushStroke& stroke) {
     const uint32_t n = affected.count();
 
     LayerDataSnapshot& recorder = *stroke.recorder;
+    const VertexSet& unrecorded = takeUnrecorded(stroke, fresh);
     if (stroke.channel) {
-        recorder.captureArray(stroke.target == kPaintTargetMask ? recorder.mask : recorder.dq, affected);
+        // A missing channel is recorded as missing, so that undo removes what the stamp creates.
+        if (!unrecorded.isEmpty() || !stroke.channel->exists())
+            recorder.captureArray(stroke.target == kPaintTargetMask ? recorder.mask : recorder.dq, unrecorded);
         if (!stroke.channel->exists()) {
             // The first stamp on a missing mask or dq creates it, all 0;
             // undo removes it again (the recorded count is 0).
             stroke.channel->grow(manager.vertexCount, 0.0f);
             manager.markDirty(&layer, kChangeAll);
         }
-    } else {
-        recorder.captureWeights(affected);
+    } else if (!unrecorded.isEmpty()) {
+        recorder.captureWeights(unrecorded);
     }
 
     for (int32_t i = 0; i < stroke.settings.iterations; ++i) {

@@ -55,6 +55,11 @@ struct BrushStroke {
     }
     // The vertices of the current stamp.
     VertexSet affected;
+    // One bit per vertex: its values before the stroke are in the recorder
+    // already. Undo writes the recorded chunks back newest first, so the
+    // first record of a vertex is the one that stays; later stamps over it
+    // record nothing more.
+    std::vector<uint64_t> recordedBits;
     MeshNeighbourTable* neighbours = nullptr;
     LayerDataSnapshot* recorder = nullptr;
     StrokeMirrorState mirrorState;
