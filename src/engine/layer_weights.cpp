@@ -4,6 +4,7 @@
 #include "engine/exceptions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -83,11 +84,27 @@ LayerWeights& LayerWeights::operator=(LayerWeights&& other) noexcept {
 
 LayerWeights::~LayerWeights() { release(data); }
 
-int32_t LayerWeights::columnOf(int32_t influence) const {
-    if (influence < 0 || static_cast<size_t>(influence) >= influenceToColumn.size())
-        return -1;
-    return influenceToColumn[static_cast<size_t>(influence)];
+void InfluenceColumns::add(int32_t influence, int32_t column, size_t columnCount) {
+    // The table may hold 16 entries per column (at least 1024): enough for
+    // the usual skins' indices, small beside the columns' own data.
+    const size_t bound = std::max<size_t>(1024, 16 * columnCount);
+    const size_t at = static_cast<size_t>(influence);
+    if (at < table_.size() || at < bound) {
+        if (at >= table_.size())
+            table_.resize(at + 1, -1);
+        table_[at] = column;
+        return;
+    }
+    auto it = std::lower_bound(far_.begin(), far_.end(), std::make_pair(influence, INT32_MIN));
+    far_.insert(it, {influence, column});
 }
+
+int32_t InfluenceColumns::findFar(int32_t influence) const {
+    auto it = std::lower_bound(far_.begin(), far_.end(), std::make_pair(influence, INT32_MIN));
+    return it != far_.end() && it->first == influence ? it->second : -1;
+}
+
+int32_t LayerWeights::columnOf(int32_t influence) const { return influenceToColumn.find(influence); }
 
 float LayerWeights::value(uint32_t vertex, int32_t influence) const {
     int32_t c = columnOf(influence);
@@ -105,9 +122,7 @@ int32_t LayerWeights::ensureColumn(int32_t influence) {
     uint32_t used = usedColumns();
     if (used >= columns || !data)
         resize(rows, std::max(columns, used + 1), true);
-    if (influenceToColumn.size() <= static_cast<size_t>(influence))
-        influenceToColumn.resize(static_cast<size_t>(influence) + 1, -1);
-    influenceToColumn[static_cast<size_t>(influence)] = static_cast<int32_t>(used);
+    influenceToColumn.add(influence, static_cast<int32_t>(used), used + 1);
     columnInfluences.push_back(influence);
     dropColumnTargets();
     return static_cast<int32_t>(used);

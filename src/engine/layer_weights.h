@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace velane {
@@ -59,6 +60,32 @@ inline void scaleFloats(float* r, uint32_t n, float factor) {
 // A dense row-major matrix of per-vertex, per-influence weights. Columns are
 // created on demand for influence logical indices and never removed; the
 // allocated column count (`columns`, the row stride) may exceed the used count.
+// The column of each influence of a matrix. Indices up to a bound that
+// grows with the column count are looked up in a table; the few beyond it (a
+// skin whose influences sit at very large logical indices) in a sorted list,
+// so that the table never grows far past the columns it serves.
+class InfluenceColumns {
+public:
+    // The column of an influence, or -1.
+    int32_t find(int32_t influence) const {
+        if (influence < 0)
+            return -1;
+        if (static_cast<size_t>(influence) < table_.size() && table_[static_cast<size_t>(influence)] >= 0)
+            return table_[static_cast<size_t>(influence)];
+        return far_.empty() ? -1 : findFar(influence);
+    }
+    // Records a new influence's column; `columnCount` is the number of used
+    // columns with it.
+    void add(int32_t influence, int32_t column, size_t columnCount);
+    // Entries of the table (for tests of its size).
+    size_t tableSize() const { return table_.size(); }
+
+private:
+    int32_t findFar(int32_t influence) const;
+    std::vector<int32_t> table_;                   // -1 = no column
+    std::vector<std::pair<int32_t, int32_t>> far_; // (influence, column), ascending
+};
+
 class LayerWeights {
 public:
     // The matrix this one is composed into (the parent layer's weights).
@@ -69,8 +96,8 @@ public:
     float* data = nullptr;
     uint32_t rows = 0;
     uint32_t columns = 0;
-    // Indexed by influence logical index; -1 = no column.
-    std::vector<int32_t> influenceToColumn;
+    // Column of each influence logical index.
+    InfluenceColumns influenceToColumn;
     // Influence of each used column, in creation order.
     std::vector<int32_t> columnInfluences;
     // Per used column: start of the same influence's column in target->data.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using namespace velane;
@@ -43,7 +44,8 @@ TEST(LayerWeightsColumns, EnsureColumnGrowsAndKeepsRows) {
     EXPECT_EQ(w.value(2, 5), 0.5f);
     EXPECT_EQ(w.value(2, 2), 0.0f);
     EXPECT_EQ(w.value(2, 9), 0.0f);
-    EXPECT_EQ(w.influenceToColumn, (std::vector<int32_t>{-1, -1, 1, -1, -1, 0}));
+    for (int32_t influence = -1; influence < 8; ++influence)
+        EXPECT_EQ(w.columnOf(influence), influence == 5 ? 0 : influence == 2 ? 1 : -1) << influence;
     EXPECT_EQ(w.columnInfluences, (std::vector<int32_t>{5, 2}));
 
     // Reserved columns are used before the matrix grows again.
@@ -53,6 +55,34 @@ TEST(LayerWeightsColumns, EnsureColumnGrowsAndKeepsRows) {
     EXPECT_EQ(w.ensureColumn(0), 2);
     EXPECT_EQ(w.data, before);
     EXPECT_EQ(w.value(2, 5), 0.5f);
+}
+
+// Influences at very large logical indices get their columns without a lookup table that reaches them; copies
+// keep them; many columns still use the table.
+TEST(LayerWeightsColumns, LargeInfluenceIndicesNeedNoLargeTable) {
+    LayerWeights w;
+    w.rows = 2;
+    const int32_t far[] = {16777215, 3, 2000000, 1023, 1024, 2000001};
+    for (size_t k = 0; k < std::size(far); ++k)
+        EXPECT_EQ(w.ensureColumn(far[k]), static_cast<int32_t>(k)) << far[k];
+    EXPECT_LE(w.influenceToColumn.tableSize(), 1024u);
+    w.row(1)[w.columnOf(2000000)] = 0.25f;
+    const LayerWeights copy = w;
+    for (size_t k = 0; k < std::size(far); ++k) {
+        EXPECT_EQ(w.columnOf(far[k]), static_cast<int32_t>(k)) << far[k];
+        EXPECT_EQ(copy.columnOf(far[k]), static_cast<int32_t>(k)) << far[k];
+    }
+    for (int32_t absent : {0, 4, 1025, 1999999, 16777214, 2147483647})
+        EXPECT_EQ(w.columnOf(absent), -1) << absent;
+    EXPECT_EQ(copy.value(1, 2000000), 0.25f);
+
+    LayerWeights many;
+    many.rows = 1;
+    for (int32_t i = 0; i < 200; ++i)
+        many.ensureColumn(i * 16);
+    EXPECT_EQ(many.influenceToColumn.tableSize(), 199u * 16 + 1);
+    for (int32_t i = 0; i < 200; ++i)
+        ASSERT_EQ(many.columnOf(i * 16), i);
 }
 
 TEST(LayerWeightsRows, RowOperationTable) {
