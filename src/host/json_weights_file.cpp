@@ -630,10 +630,14 @@ std::string importJsonWeightsText(const char* text, std::size_t size, const std:
     rapidjson::Writer<rapidjson::StringBuffer> writer(result);
     writer.StartObject();
     writer.Key("influences");
-    if (influences)
-        influences->Accept(writer);
-    else
+    if (influences) {
+        // The parser reads a number just past the largest double as infinity,
+        // which the writer refuses: the copy would stop half-way.
+        if (!influences->Accept(writer))
+            reader.fail(quoted("influences") + " holds a number outside the range of a double");
+    } else {
         writer.Null();
+    }
     writer.EndObject();
 
     replaceReferenceMesh(std::move(fresh));

@@ -444,6 +444,9 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
          R"("mesh"."vertPositions"[7] is outside the range of a float)", invalid},
         {"{" + mesh + R"(, "influences": {}})", R"("influences" is not an array)", invalid},
         {"{" + mesh + R"(, "influences": [{}, 3]})", R"("influences"[1] is not an object)", invalid},
+        // Read as infinity (not refused by the parser), which cannot be written back.
+        {"{" + mesh + R"(, "influences": [{"a": [0.5, 2.01e308]}]})",
+         R"("influences" holds a number outside the range of a double)", invalid},
         {"{" + mesh + R"(, "layers": {}})", R"("layers" is not an array)", invalid},
         {stripDocument(R"([{}, []])"), R"("layers"[1] is not an object)", invalid},
         {stripDocument(R"([{"id": "1"}])"), R"("layers"[0]."id" is not a layer id below 1073741824)", invalid},
