@@ -6,7 +6,13 @@ namespace velane {
 
 namespace {
 
-inline uint32_t slotOf(uint32_t vertex, size_t mask) { return static_cast<uint32_t>((vertex * 0x9e3779b1u) & mask); }
+// Fibonacci hashing: the top bits of the product, which every bit of the
+// vertex reaches (the low bits alone would put vertices a power of two apart,
+// a column of a grid mesh, all in one slot).
+inline size_t slotOf(uint32_t vertex, size_t mask) {
+    const uint64_t h = uint64_t(vertex) * 0x9e3779b97f4a7c15ull;
+    return static_cast<size_t>(h >> 32) & mask;
+}
 
 } // namespace
 
