@@ -54,10 +54,24 @@ LayerWeights::LayerWeights(LayerWeights&& other) noexcept
 }
 
 LayerWeights& LayerWeights::operator=(const LayerWeights& other) {
-    if (this != &other) {
-        LayerWeights copy(other);
-        *this = std::move(copy);
+    if (this == &other)
+        return *this;
+    if (data && other.data && rows == other.rows && columns == other.columns) {
+        // Same shape: copied into the buffer this one has (a brush stroke
+        // copies its layer at every start; fresh pages for it are slow).
+        InfluenceColumns maps = other.influenceToColumn;
+        std::vector<int32_t> influences = other.columnInfluences;
+        influenceToColumn = std::move(maps);
+        columnInfluences = std::move(influences);
+        target = other.target;
+        std::memcpy(data, other.data, static_cast<size_t>(rows) * columns * sizeof(float));
+        targetDataSeen = nullptr;
+        columnTargets.clear();
+        targetColumnsSeen_ = 0;
+        return *this;
     }
+    LayerWeights copy(other);
+    *this = std::move(copy);
     return *this;
 }
 

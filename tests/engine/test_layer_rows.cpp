@@ -154,4 +154,25 @@ TEST(LayerWeightsCopy, CopiesAreDeepAndResizeKeepsOverlap) {
     EXPECT_EQ(w.row(0)[1], 0.75f);
     EXPECT_EQ(w.row(2)[1], 0.0f);
     EXPECT_EQ(w.row(0)[3], 0.0f);
+
+    // Assigned over a matrix of the same shape: values and column maps are the source's, in the buffer it had.
+    LayerWeights other;
+    other.rows = 3;
+    other.ensureColumn(9);
+    other.reserveColumns(4);
+    other.row(1)[0] = 0.5f;
+    LayerWeights into;
+    into.rows = 3;
+    into.reserveColumns(4);
+    into.ensureColumn(2);
+    into.row(2)[0] = 0.125f;
+    const float* buffer = into.data;
+    into = other;
+    EXPECT_EQ(into.data, buffer);
+    EXPECT_EQ(into.value(1, 9), 0.5f);
+    EXPECT_EQ(into.value(2, 9), 0.0f);
+    EXPECT_EQ(into.columnOf(2), -1);
+    EXPECT_EQ(into.columnInfluences, std::vector<int32_t>{9});
+    into.row(1)[0] = 1.0f;
+    EXPECT_EQ(other.value(1, 9), 0.5f);
 }
