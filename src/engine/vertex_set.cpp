@@ -145,18 +145,19 @@ namespace {
 // brush stamp's, a mirrored region's) are sorted through a bitmap of their
 // span, in time linear in the span; others by comparison.
 void sortDistinct(const std::vector<uint32_t>& items, std::vector<uint32_t>& out) {
-    out.assign(items.begin(), items.end());
     const size_t n = items.size();
-    if (n < 256) {
+    uint64_t first = 0, span = 0;
+    if (n >= 256) {
+        const auto [lo, hi] = std::minmax_element(items.begin(), items.end());
+        first = *lo;
+        span = uint64_t(*hi) - first + 1;
+    }
+    if (n < 256 || span > uint64_t(32) * n) {
+        out.assign(items.begin(), items.end());
         std::sort(out.begin(), out.end());
         return;
     }
-    const auto [lo, hi] = std::minmax_element(items.begin(), items.end());
-    const uint64_t first = *lo, span = uint64_t(*hi) - first + 1;
-    if (span > uint64_t(32) * n) {
-        std::sort(out.begin(), out.end());
-        return;
-    }
+    out.resize(n);
     std::vector<uint64_t> bits((span + 63) / 64, 0);
     for (uint32_t v : items) {
         const uint64_t d = v - first;
