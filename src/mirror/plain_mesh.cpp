@@ -425,15 +425,22 @@ private:
         return m;
     }
 
+    // Splits [first, count) into its `m` parts and appends a cleared node for them; returns the node's index.
+    int32_t appendNode(std::vector<Node>& nodes, uint32_t first, uint32_t count, Part (&parts)[4], int& m) const {
+        m = partsOf(first, count, parts);
+        const int32_t index = static_cast<int32_t>(nodes.size());
+        nodes.emplace_back();
+        clear(nodes[index]);
+        return index;
+    }
+
     // Builds the subtree of [first, count), its inner nodes appended to `nodes` (root first).
     int32_t buildRange(std::vector<Node>& nodes, uint32_t first, uint32_t count, Box& box) const {
         if (count <= kLeafSize)
             return leafOf(first, count, box);
         Part parts[4];
-        const int m = partsOf(first, count, parts);
-        const int32_t index = static_cast<int32_t>(nodes.size());
-        nodes.emplace_back();
-        clear(nodes[index]);
+        int m = 0;
+        const int32_t index = appendNode(nodes, first, count, parts, m);
         for (int c = 0; c < m; ++c) {
             Box childBox;
             const int32_t ref = buildRange(nodes, parts[c].first, parts[c].count, childBox);
@@ -452,10 +459,8 @@ private:
             return 0;
         }
         Part parts[4];
-        const int m = partsOf(first, count, parts);
-        const int32_t index = static_cast<int32_t>(nodes.size());
-        nodes.emplace_back();
-        clear(nodes[index]);
+        int m = 0;
+        const int32_t index = appendNode(nodes, first, count, parts, m);
         for (int c = 0; c < m; ++c) {
             const int32_t ref = buildTop(nodes, parts[c].first, parts[c].count, taskSize, pending, index, c);
             nodes[index].child[c] = ref;
