@@ -126,9 +126,11 @@ VELANE_WIDE inline void capGroup(const Rows& rows) {
         return;
     alignas(64) float factor[kWidth];
     _mm512_store_ps(factor, _mm512_div_ps(one, sum));
+    // Whether a row is over 1 is close to a coin toss for rows that should
+    // sum to exactly 1: a store masked per row instead of a branch per row.
     for (uint32_t i = 0; i < kWidth; ++i)
-        if ((over >> i) & 1u)
-            _mm512_storeu_ps(rows.targetRow(i), _mm512_mul_ps(r[i], _mm512_set1_ps(factor[i])));
+        _mm512_mask_storeu_ps(rows.targetRow(i), static_cast<__mmask16>(0u - ((over >> i) & 1u)),
+                              _mm512_mul_ps(r[i], _mm512_set1_ps(factor[i])));
 }
 
 // The first row of a run of 16 consecutive vertices at verts[0 .. 15], below
@@ -201,6 +203,47 @@ VELANE_WIDE void blendRowsWide(const float* source, uint32_t sourceRows, float* 
     }
 }
 
+VELANE_WIDE void setRowsWide(const float* source, uint32_t sourceRows, float* target, const uint32_t* verts, uint32_t n,
+                             float opacity, const float* mask, uint32_t maskCount) {
+    for (uint32_t g = 0; g < n; g += kWidth) {
+        const uint32_t count = n - g < kWidth ? n - g : kWidth;
+        const int64_t run = count == kWidth ? runStart(verts + g, sourceRows) : -1;
+        if (run >= 0) {
+            const size_t v = static_cast<size_t>(run);
+            __m512 a = _mm512_set1_ps(opacity);
+            if (mask && v + kWidth <= maskCount) {
+                a = _mm512_mul_ps(a, _mm512_loadu_ps(mask + v));
+            } else if (mask && v < maskCount) {
+                alignas(64) float alpha[kWidth];
+                for (uint32_t i = 0; i < kWidth; ++i)
+                    alpha[i] = v + i < maskCount ? opacity * mask[v + i] : opacity;
+                a = _mm512_load_ps(alpha);
+            }
+            alignas(64) float alpha[kWidth];
+            _mm512_store_ps(alpha, a);
+            const float* s = source + v * kWidth;
+            float* t = target + v * kWidth;
+            for (uint32_t i = 0; i < kWidth; ++i)
+                _mm512_storeu_ps(t + i * kWidth,
+                                 _mm512_mul_ps(_mm512_set1_ps(alpha[i]), _mm512_loadu_ps(s + i * kWidth)));
+            continue;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t v = verts[g + i];
+            float* t = target + static_cast<size_t>(v) * kWidth;
+            if (v >= sourceRows) {
+                _mm512_storeu_ps(t, _mm512_setzero_ps());
+                continue;
+            }
+            float a = opacity;
+            if (mask && v < maskCount)
+                a *= mask[v];
+            _mm512_storeu_ps(
+                t, _mm512_mul_ps(_mm512_set1_ps(a), _mm512_loadu_ps(source + static_cast<size_t>(v) * kWidth)));
+        }
+    }
+}
+
 VELANE_WIDE void capRowsWide(float* data, uint32_t rows, const uint32_t* verts, uint32_t n) {
     alignas(64) float spare[kWidth];
     for (uint32_t g = 0; g < n; g += kWidth) {
@@ -235,6 +278,13 @@ void blendRows16(const float* source, uint32_t sourceRows, float* target, const 
     blendRowsWide(source, sourceRows, target, verts, n, opacity, mask, maskCount);
 }
 
+void setRows16(const float* source, uint32_t sourceRows, float* target, const uint32_t* verts, uint32_t n,
+               float opacity, const float* mask, uint32_t maskCount) {
+    if (!wideRowKernelsAvailable())
+        throw std::logic_error("wide row kernels are not available on this processor");
+    setRowsWide(source, sourceRows, target, verts, n, opacity, mask, maskCount);
+}
+
 void capRows16(float* data, uint32_t rows, const uint32_t* verts, uint32_t n) {
     if (!wideRowKernelsAvailable())
         throw std::logic_error("wide row kernels are not available on this processor");
@@ -246,6 +296,10 @@ void capRows16(float* data, uint32_t rows, const uint32_t* verts, uint32_t n) {
 bool wideRowKernelsAvailable() { return false; }
 
 void blendRows16(const float*, uint32_t, float*, const uint32_t*, uint32_t, float, const float*, uint32_t) {
+    throw std::logic_error("wide row kernels are not available on this build");
+}
+
+void setRows16(const float*, uint32_t, float*, const uint32_t*, uint32_t, float, const float*, uint32_t) {
     throw std::logic_error("wide row kernels are not available on this build");
 }
 

@@ -24,6 +24,12 @@ bool wideRowKernelsAvailable();
 void blendRows16(const float* source, uint32_t sourceRows, float* target, const uint32_t* verts, uint32_t n,
                  float opacity, const float* mask, uint32_t maskCount);
 
+// What blendRows16 gives on rows that are all zero, without reading them:
+// each listed target row becomes source row v times opacity * mask[v], or
+// zero for a vertex at or past `sourceRows`.
+void setRows16(const float* source, uint32_t sourceRows, float* target, const uint32_t* verts, uint32_t n,
+               float opacity, const float* mask, uint32_t maskCount);
+
 // Scales each listed row summing to 1 or more (or to NaN) by 1 / its sum.
 // Every listed vertex must be below `rows`.
 void capRows16(float* data, uint32_t rows, const uint32_t* verts, uint32_t n);

@@ -211,6 +211,22 @@ void blendRows(const Layer* child, const LayerWeights& source, LayerWeights& tar
     }
 }
 
+// Whether a blend of `source` (onto the leading columns of `target`) goes
+// through the wide 16-column kernels.
+bool takesWideRows(const LayerWeights& source, const LayerWeights& target) {
+    constexpr uint32_t kWidth = 16;
+    return source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth &&
+           wideRowKernelsAvailable();
+}
+
+// The blend of `child` into rows that are all zero (see setRows16).
+void setRowsOf(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
+               uint32_t n) {
+    const FloatArray* mask = child->effectiveMask();
+    setRows16(source.data, source.rows, target.data, verts, n, child->opacity, mask ? mask->data : nullptr,
+              mask ? mask->count : 0);
+}
+
 // The usual case, a skin of 16 influences everywhere, gets the unrolled rows.
 template <bool Contiguous>
 void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
@@ -294,9 +310,10 @@ void SkinLayerManager::composeLayer(Layer* layer, const uint32_t* verts, uint32_
     const bool dqPass = (flags & kChangeDq) != 0;
     LayerWeights& into = layer->weights;
 
-    if (weightsPass && into.hasData())
-        zeroRows(into, verts, n);
-
+    // The rows start from zero. The first child blended into zero rows only
+    // scales its own into them; where the wide kernels take that child, it is
+    // written so at once instead of clearing the rows first.
+    bool cleared = !(weightsPass && into.hasData());
     for (Layer* child : layer->children) {
         if (!child->enabled)
             continue;
@@ -308,14 +325,24 @@ void SkinLayerManager::composeLayer(Layer* layer, const uint32_t* verts, uint32_
 
         const LayerWeights& e = child->effectiveWeights();
         if (e.usedColumns() && weightsPass && e.rows && e.hasData()) {
-            if (mapsOntoLeadingColumns(e))
-                blendBlock<true>(child, e, into, verts, n);
-            else
-                blendBlock<false>(child, e, into, verts, n);
+            const bool contiguous = mapsOntoLeadingColumns(e);
+            if (!cleared && contiguous && takesWideRows(e, into)) {
+                setRowsOf(child, e, into, verts, n);
+            } else {
+                if (!cleared)
+                    zeroRows(into, verts, n);
+                if (contiguous)
+                    blendBlock<true>(child, e, into, verts, n);
+                else
+                    blendBlock<false>(child, e, into, verts, n);
+            }
+            cleared = true;
         }
         if (dqPass && child->children.empty() && child->dq.exists())
             addLeafDq(child, root->dq, verts, n);
     }
+    if (!cleared)
+        zeroRows(into, verts, n);
 
     if (into.hasData())
         capRowsAtOne(into, verts, n);

@@ -213,3 +213,104 @@ TEST(ParallelCompose, RandomTreesComposeIdenticallyInParallelAndSerially) {
         }
     }
 }
+
+namespace {
+
+// A tree of sixteen-influence leaves (which the wide row kernels take) in two
+// groups, some first children disabled or empty; with `extraColumn`, one leaf
+// also has a seventeenth influence of weight zero everywhere, which keeps
+// every blend off the wide kernels without changing any weight.
+std::vector<Layer*> buildSixteenWideTree(SkinLayerManager& m, uint32_t seed, bool extraColumn) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    m.setVertexCount(kVertices);
+    Layer* groupA = m.createLayer();
+    groupA->setParent(m.root, -1);
+    Layer* groupB = m.createLayer();
+    groupB->setParent(groupA, -1);
+    groupB->opacity = 0.7f;
+    Layer* parents[] = {groupB, groupB, groupA, m.root, groupB, groupA};
+    std::vector<Layer*> leaves;
+    for (Layer* parent : parents) {
+        Layer* l = m.createLayer();
+        l->setParent(parent, -1);
+        l->opacity = 0.4f + 0.6f * unit(rng);
+        l->enabled = !(leaves.empty() && seed % 2 == 0);
+        for (int32_t i = 0; i < 16; ++i)
+            l->weights.ensureColumn(i);
+        if (unit(rng) < 0.5f) {
+            l->mask.grow(rng() % 2 ? kVertices : kVertices / 3, 0.0f);
+            for (uint32_t v = 0; v < l->mask.count; ++v)
+                l->mask[v] = unit(rng);
+        }
+        for (uint32_t v = 0; v < kVertices; ++v) {
+            float* row = l->weights.row(v);
+            for (int k = rng() % 6 == 0 ? 4 : 0; k < 4; ++k)
+                row[rng() % 16] += 0.35f * unit(rng);
+        }
+        leaves.push_back(l);
+    }
+    if (extraColumn)
+        leaves[4]->weights.ensureColumn(16);
+    return leaves;
+}
+
+void expectSameLeadingColumns(const SkinLayerManager& wide, const SkinLayerManager& narrow, const std::string& where) {
+    for (const auto& entry : wide.layers) {
+        const LayerWeights& a = entry.second->weights;
+        const LayerWeights& b = narrow.findLayer(entry.first)->weights;
+        if (!a.hasData())
+            continue;
+        for (uint32_t v = 0; v < a.rows; ++v)
+            for (int32_t i = 0; i < 16; ++i)
+                ASSERT_EQ(std::memcmp(&a.row(v)[a.columnOf(i)], &b.row(v)[b.columnOf(i)], sizeof(float)), 0)
+                    << where << ", layer " << entry.first << ", vertex " << v << ", influence " << i;
+    }
+}
+
+} // namespace
+
+// The wide kernels (rows of sixteen, the first child written without
+// clearing the rows first) against the row-by-row blends: same bits on a
+// whole composition and after edits of a few vertices and of whole layers.
+TEST(ParallelCompose, WideKernelsComposeAsRowByRow) {
+    ThreadRunner threads(3);
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SkinLayerManager wide{nullptr, &threads};
+        SkinLayerManager narrow{nullptr, &threads};
+        const std::vector<Layer*> wideLeaves = buildSixteenWideTree(wide, seed, false);
+        const std::vector<Layer*> narrowLeaves = buildSixteenWideTree(narrow, seed, true);
+        for (size_t i = 0; i < wideLeaves.size(); ++i) {
+            wide.markDirty(wideLeaves[i], kChangeWeights);
+            narrow.markDirty(narrowLeaves[i], kChangeWeights);
+        }
+        wide.flush();
+        narrow.flush();
+        ASSERT_EQ(narrow.root->weights.columns, 17u);
+        expectSameLeadingColumns(wide, narrow, "seed " + std::to_string(seed) + " whole");
+
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 4; ++round) {
+            const size_t leaf = rng() % wideLeaves.size();
+            std::vector<uint32_t> vertices;
+            for (int k = 0; k < 40; ++k)
+                vertices.push_back(rng() % kVertices);
+            for (uint32_t v : vertices) {
+                const int32_t influence = static_cast<int32_t>(rng() % 16);
+                const float w = 0.1f * static_cast<float>(rng() % 10);
+                for (Layer* l : {wideLeaves[leaf], narrowLeaves[leaf]})
+                    l->weights.row(v)[l->weights.columnOf(influence)] = w;
+            }
+            if (round == 2) {
+                wide.markDirty(wideLeaves[leaf], kChangeWeights);
+                narrow.markDirty(narrowLeaves[leaf], kChangeWeights);
+            } else {
+                wide.markDirty(wideLeaves[leaf], VertexSet::list(vertices, kChangeWeights));
+                narrow.markDirty(narrowLeaves[leaf], VertexSet::list(vertices, kChangeWeights));
+            }
+            wide.flush();
+            narrow.flush();
+            expectSameLeadingColumns(wide, narrow, "seed " + std::to_string(seed) + " round " + std::to_string(round));
+        }
+    }
+}

@@ -143,3 +143,32 @@ TEST(WideRows, BlendAndCapMatchRowByRow) {
         expectSameBits(wide, rowByRow, "cap");
     }
 }
+
+// Setting rows gives what blending into zero rows gives, whatever the rows
+// held before; rows not listed keep what they held.
+TEST(WideRows, SetMatchesBlendIntoZeroRows) {
+    if (!wideRowKernelsAvailable())
+        GTEST_SKIP() << "no wide registers on this processor";
+    uint32_t seed = 50;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(seed++);
+        LayerWeights source = matrix(c.sourceRows);
+        fill(source, rng);
+        LayerWeights set = matrix(kRows);
+        fill(set, rng);
+        std::vector<float> mask(c.maskCount);
+        for (float& m : mask)
+            m = static_cast<float>(rng() % 5) / 4.0f;
+        const std::vector<uint32_t> verts = vertexList(c, rng);
+
+        LayerWeights blended = set;
+        for (uint32_t v : verts)
+            std::fill(blended.row(v), blended.row(v) + kColumns, 0.0f);
+        blendRows16(source.data, source.rows, blended.data, verts.data(), static_cast<uint32_t>(verts.size()),
+                    c.opacity, mask.empty() ? nullptr : mask.data(), c.maskCount);
+        setRows16(source.data, source.rows, set.data, verts.data(), static_cast<uint32_t>(verts.size()), c.opacity,
+                  mask.empty() ? nullptr : mask.data(), c.maskCount);
+        expectSameBits(set, blended, "set");
+    }
+}
