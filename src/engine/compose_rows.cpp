@@ -145,6 +145,29 @@ VELANE_WIDE inline int64_t runStart(const uint32_t* verts, uint32_t limit) {
     return same == 0xFFFF ? static_cast<int64_t>(first) : -1;
 }
 
+// The factors opacity * mask of the 16 rows from row v on (rows past the
+// mask, or no mask, take the opacity alone).
+VELANE_WIDE inline __m512 runFactors(float opacity, const float* mask, uint32_t maskCount, size_t v) {
+    __m512 a = _mm512_set1_ps(opacity);
+    if (mask && v + kWidth <= maskCount) {
+        a = _mm512_mul_ps(a, _mm512_loadu_ps(mask + v));
+    } else if (mask && v < maskCount) {
+        alignas(64) float alpha[kWidth];
+        for (uint32_t i = 0; i < kWidth; ++i)
+            alpha[i] = v + i < maskCount ? opacity * mask[v + i] : opacity;
+        a = _mm512_load_ps(alpha);
+    }
+    return a;
+}
+
+// A run streams its source: ask for the rows well ahead of row v (one cache
+// line each), past the end of the caller's block too.
+VELANE_WIDE inline void prefetchRun(const float* source, uint32_t sourceRows, size_t v) {
+    if (v + kRunAhead + kWidth <= sourceRows)
+        for (uint32_t i = 0; i < kWidth; ++i)
+            _mm_prefetch(reinterpret_cast<const char*>(source + (v + kRunAhead + i) * kWidth), _MM_HINT_T0);
+}
+
 VELANE_WIDE void blendRowsWide(const float* source, uint32_t sourceRows, float* target, const uint32_t* verts,
                                uint32_t n, float opacity, const float* mask, uint32_t maskCount) {
     alignas(64) float spare[kWidth];
@@ -153,21 +176,8 @@ VELANE_WIDE void blendRowsWide(const float* source, uint32_t sourceRows, float* 
         const int64_t run = count == kWidth ? runStart(verts + g, sourceRows) : -1;
         if (run >= 0) {
             const size_t v = static_cast<size_t>(run);
-            __m512 a = _mm512_set1_ps(opacity);
-            if (mask && v + kWidth <= maskCount) {
-                a = _mm512_mul_ps(a, _mm512_loadu_ps(mask + v));
-            } else if (mask && v < maskCount) {
-                alignas(64) float alpha[kWidth];
-                for (uint32_t i = 0; i < kWidth; ++i)
-                    alpha[i] = v + i < maskCount ? opacity * mask[v + i] : opacity;
-                a = _mm512_load_ps(alpha);
-            }
-            // A run streams its source: ask for the rows well ahead (one
-            // cache line each), past the end of the caller's block too.
-            if (v + kRunAhead + kWidth <= sourceRows)
-                for (uint32_t i = 0; i < kWidth; ++i)
-                    _mm_prefetch(reinterpret_cast<const char*>(source + (v + kRunAhead + i) * kWidth), _MM_HINT_T0);
-            blendGroup(RowRun{source + v * kWidth, target + v * kWidth}, a);
+            prefetchRun(source, sourceRows, v);
+            blendGroup(RowRun{source + v * kWidth, target + v * kWidth}, runFactors(opacity, mask, maskCount, v));
             continue;
         }
         // Lanes past the list or past the source blend nothing into a spare row.
@@ -210,17 +220,10 @@ VELANE_WIDE void setRowsWide(const float* source, uint32_t sourceRows, float* ta
         const int64_t run = count == kWidth ? runStart(verts + g, sourceRows) : -1;
         if (run >= 0) {
             const size_t v = static_cast<size_t>(run);
-            __m512 a = _mm512_set1_ps(opacity);
-            if (mask && v + kWidth <= maskCount) {
-                a = _mm512_mul_ps(a, _mm512_loadu_ps(mask + v));
-            } else if (mask && v < maskCount) {
-                alignas(64) float alpha[kWidth];
-                for (uint32_t i = 0; i < kWidth; ++i)
-                    alpha[i] = v + i < maskCount ? opacity * mask[v + i] : opacity;
-                a = _mm512_load_ps(alpha);
-            }
+            // No requests ahead here: with them the whole composition measured
+            // about half as fast again.
             alignas(64) float alpha[kWidth];
-            _mm512_store_ps(alpha, a);
+            _mm512_store_ps(alpha, runFactors(opacity, mask, maskCount, v));
             const float* s = source + v * kWidth;
             float* t = target + v * kWidth;
             for (uint32_t i = 0; i < kWidth; ++i)
