@@ -150,6 +150,11 @@ TEST_F(SceneFiles, DamagedFilesAreRefused) {
         {"bad.ma", "createNode transform -n \"a\";\n\tsetAttr \".tx\" -type;\n", "unexpected flag -type"},
         {"nonode.ma", "createNode noSuchType -n \"a\";\n", "Unknown node type \"noSuchType\""},
         {"noattr.ma", "createNode transform -n \"a\";\n\tsetAttr \".nope\" 1;\n", "No attribute \"nope\""},
+        // An element index past an unsigned int names no element (it must not wrap round to element 0).
+        {"bigindex.ma", "createNode skinCluster -n \"s\";\n\tsetAttr \".wl[4294967296].w[0]\" 0.5;\n",
+         "No attribute \"wl[4294967296].w[0]\""},
+        {"badindex.ma", "createNode skinCluster -n \"s\";\n\tsetAttr \".wl[1x].w[0]\" 0.5;\n",
+         "No attribute \"wl[1x].w[0]\""},
         // Mesh values are read as strictly as setAttr takes them: no text for a number, no int out of range.
         {"bigconnect.ma",
          "createNode mesh -n \"m\";\n\tsetAttr \".i\" -type \"mesh\" {\"0\", \"0\", \"0\", \"1\", \"0\", \"0\", "

@@ -248,10 +248,23 @@ bool resolveRelativePlug(const std::string& nodeName, const std::string& path, M
             dot = path.size();
         std::string seg = path.substr(pos, dot - pos);
         pos = dot + 1;
-        long index = -1;
+        long long index = -1;
         size_t br = seg.find('[');
         if (br != std::string::npos) {
-            index = std::strtol(seg.c_str() + br + 1, nullptr, 10);
+            // A logical index: digits only, closed by the bracket, and within
+            // an unsigned int (a larger one must not wrap round to another
+            // element).
+            const size_t close = seg.find(']', br);
+            if (close == std::string::npos || close == br + 1 || close - br - 1 > 10 || close + 1 != seg.size())
+                return false;
+            index = 0;
+            for (size_t k = br + 1; k < close; ++k) {
+                if (seg[k] < '0' || seg[k] > '9')
+                    return false;
+                index = index * 10 + (seg[k] - '0');
+            }
+            if (index > 0xFFFFFFFFll)
+                return false;
             seg.resize(br);
         }
         AttributePtr a = n->findAttribute(seg);
