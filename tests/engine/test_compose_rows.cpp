@@ -113,6 +113,24 @@ std::vector<uint32_t> vertexList(const Case& c, std::mt19937& rng) {
     return verts;
 }
 
+// A case's source, target, mask and vertex list, from its seed.
+struct Inputs {
+    LayerWeights source, target;
+    std::vector<float> mask;
+    std::vector<uint32_t> verts;
+
+    Inputs(const Case& c, uint32_t seed) : source(matrix(c.sourceRows)), target(matrix(kRows)), mask(c.maskCount) {
+        std::mt19937 rng(seed);
+        fill(source, rng);
+        fill(target, rng);
+        for (float& m : mask)
+            m = static_cast<float>(rng() % 5) / 4.0f;
+        verts = vertexList(c, rng);
+    }
+    uint32_t count() const { return static_cast<uint32_t>(verts.size()); }
+    const float* maskData() const { return mask.empty() ? nullptr : mask.data(); }
+};
+
 } // namespace
 
 TEST(WideRows, BlendAndCapMatchRowByRow) {
@@ -121,24 +139,16 @@ TEST(WideRows, BlendAndCapMatchRowByRow) {
     uint32_t seed = 1;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::mt19937 rng(seed++);
-        LayerWeights source = matrix(c.sourceRows);
-        LayerWeights wide = matrix(kRows);
-        fill(source, rng);
-        fill(wide, rng);
-        std::vector<float> mask(c.maskCount);
-        for (float& m : mask)
-            m = static_cast<float>(rng() % 5) / 4.0f;
-        const std::vector<uint32_t> verts = vertexList(c, rng);
-
+        Inputs in(c, seed++);
+        LayerWeights& wide = in.target;
         LayerWeights rowByRow = wide;
-        blendRows16(source.data, source.rows, wide.data, verts.data(), static_cast<uint32_t>(verts.size()), c.opacity,
-                    mask.empty() ? nullptr : mask.data(), c.maskCount);
-        blendReference(source, rowByRow, verts, c.opacity, mask);
+        blendRows16(in.source.data, in.source.rows, wide.data, in.verts.data(), in.count(), c.opacity, in.maskData(),
+                    c.maskCount);
+        blendReference(in.source, rowByRow, in.verts, c.opacity, in.mask);
         expectSameBits(wide, rowByRow, "blend");
 
-        capRows16(wide.data, wide.rows, verts.data(), static_cast<uint32_t>(verts.size()));
-        for (uint32_t v : verts)
+        capRows16(wide.data, wide.rows, in.verts.data(), in.count());
+        for (uint32_t v : in.verts)
             rowByRow.capRow(v, 1.0f);
         expectSameBits(wide, rowByRow, "cap");
     }
@@ -152,23 +162,15 @@ TEST(WideRows, SetMatchesBlendIntoZeroRows) {
     uint32_t seed = 50;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::mt19937 rng(seed++);
-        LayerWeights source = matrix(c.sourceRows);
-        fill(source, rng);
-        LayerWeights set = matrix(kRows);
-        fill(set, rng);
-        std::vector<float> mask(c.maskCount);
-        for (float& m : mask)
-            m = static_cast<float>(rng() % 5) / 4.0f;
-        const std::vector<uint32_t> verts = vertexList(c, rng);
-
+        Inputs in(c, seed++);
+        LayerWeights& set = in.target;
         LayerWeights blended = set;
-        for (uint32_t v : verts)
+        for (uint32_t v : in.verts)
             std::fill(blended.row(v), blended.row(v) + kColumns, 0.0f);
-        blendRows16(source.data, source.rows, blended.data, verts.data(), static_cast<uint32_t>(verts.size()),
-                    c.opacity, mask.empty() ? nullptr : mask.data(), c.maskCount);
-        setRows16(source.data, source.rows, set.data, verts.data(), static_cast<uint32_t>(verts.size()), c.opacity,
-                  mask.empty() ? nullptr : mask.data(), c.maskCount);
+        blendRows16(in.source.data, in.source.rows, blended.data, in.verts.data(), in.count(), c.opacity, in.maskData(),
+                    c.maskCount);
+        setRows16(in.source.data, in.source.rows, set.data, in.verts.data(), in.count(), c.opacity, in.maskData(),
+                  c.maskCount);
         expectSameBits(set, blended, "set");
     }
 }
