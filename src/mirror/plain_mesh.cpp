@@ -523,25 +523,31 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
             bary = w;
         }
     };
-    // Squared distance to a triangle's box (0 inside it): no more than to the triangle.
-    auto boxDistance2 = [&point](const Box& box) {
-        double sum = 0.0;
+    // Squared distance to a triangle's box (0 inside it): no more than to the
+    // triangle. Per axis the gap below the low side or above the high side
+    // (max(max(lo - p, p - hi), 0) with std::max's order, without branches).
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d p[3] = {_mm_set1_pd(point[0]), _mm_set1_pd(point[1]), _mm_set1_pd(point[2])};
+    auto boxDistance2 = [&](const Box& box) {
+        __m128d sum = zero;
         for (int k = 0; k < 3; ++k) {
-            const double e = std::max(std::max(double(box.lo[k]) - point[k], point[k] - double(box.hi[k])), 0.0);
-            sum += e * e;
+            const __m128d below = _mm_sub_sd(_mm_set_sd(box.lo[k]), p[k]);
+            const __m128d above = _mm_sub_sd(p[k], _mm_set_sd(box.hi[k]));
+            const __m128d e = _mm_max_sd(zero, _mm_max_sd(above, below));
+            sum = _mm_add_sd(sum, _mm_mul_sd(e, e));
         }
-        return sum;
+        return _mm_cvtsd_f64(sum);
     };
     // The seed's distance bounds the answer's from above: every triangle at
     // most that far is still visited below, so the answer stays the same.
     if (seed >= 0)
         consider(static_cast<uint32_t>(seed));
-    int32_t stack[kStackSize];
-    double stackDistance[kStackSize];
+    // Waiting subtrees (room for three more than the deepest path can leave:
+    // every node writes three places whether it fills them or not).
+    int32_t stack[kStackSize + 3];
+    double stackDistance[kStackSize + 3];
     uint32_t depth = 0;
     int32_t ref = root_;
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d p[3] = {_mm_set1_pd(point[0]), _mm_set1_pd(point[1]), _mm_set1_pd(point[2])};
     for (;;) {
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
@@ -562,26 +568,56 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
                 sum01 = _mm_add_pd(sum01, _mm_mul_pd(e01, e01));
                 sum23 = _mm_add_pd(sum23, _mm_mul_pd(e23, e23));
             }
-            double dist[4];
-            _mm_storeu_pd(dist, sum01);
-            _mm_storeu_pd(dist + 2, sum23);
-            // The children near enough, nearest first (unused places never are).
-            int order[4], near = 0;
-            for (int c = 0; c < 4; ++c) {
-                if (!(dist[c] <= best))
-                    continue;
-                int at = near++;
-                for (; at > 0 && dist[order[at - 1]] > dist[c]; --at)
-                    order[at] = order[at - 1];
-                order[at] = c;
-            }
-            if (near) {
+            // The children near enough (unused places never are: their
+            // distances are not numbers), nearest first. A child's sort key
+            // is its distance, at most a little under the largest finite
+            // double, with the child's place in the two lowest bits (the
+            // distance read back from it is at most the true one); far ones
+            // get the largest finite double. Such keys order as the
+            // distances do (none is negative), the near ones before the far.
+            const __m128d limit = _mm_set1_pd(best);
+            const __m128d near01 = _mm_cmple_pd(sum01, limit), near23 = _mm_cmple_pd(sum23, limit);
+            const int nearMask = _mm_movemask_pd(near01) | (_mm_movemask_pd(near23) << 2);
+            if (nearMask) {
+                const __m128i place = _mm_set1_epi64x(~int64_t(3));
+                const __m128i far = _mm_set1_epi64x(0x7feffffffffffffcll);
+                const __m128d largest = _mm_castsi128_pd(_mm_set1_epi64x(0x7feffffffffffff8ll));
+                auto keysOf = [&](__m128d sum, __m128d near, int64_t first) {
+                    const __m128i key = _mm_and_si128(_mm_castpd_si128(_mm_min_pd(sum, largest)), place);
+                    const __m128i chosen = _mm_or_si128(_mm_and_si128(_mm_castpd_si128(near), key),
+                                                        _mm_andnot_si128(_mm_castpd_si128(near), far));
+                    return _mm_castsi128_pd(_mm_or_si128(chosen, _mm_set_epi64x(first + 1, first)));
+                };
+                const __m128d k01 = keysOf(sum01, near01, 0), k23 = keysOf(sum23, near23, 2);
+                __m128d key[4] = {k01, _mm_unpackhi_pd(k01, k01), k23, _mm_unpackhi_pd(k23, k23)};
+                // A sorting network of four.
+                auto order = [](__m128d& a, __m128d& b) {
+                    const __m128d lo = _mm_min_sd(a, b);
+                    b = _mm_max_sd(a, b);
+                    a = lo;
+                };
+                order(key[0], key[1]);
+                order(key[2], key[3]);
+                order(key[0], key[2]);
+                order(key[1], key[3]);
+                order(key[1], key[2]);
+                uint64_t sorted[4];
+                for (int i = 0; i < 4; ++i)
+                    sorted[i] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(key[i])));
+                static constexpr int kNearCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+                const int near = kNearCount[nearMask];
                 // Go on into the nearest; the others wait on the stack, farthest lowest.
-                for (int i = near - 1; i > 0; --i) {
-                    stack[depth] = node.child[order[i]];
-                    stackDistance[depth++] = dist[order[i]];
+                // Which sorted key goes to each of the three places (the places past near - 1 get
+                // whatever: they are written over before they are read).
+                static constexpr uint8_t kWaiting[5][3] = {{3, 3, 3}, {3, 3, 3}, {1, 3, 3}, {2, 1, 3}, {3, 2, 1}};
+                for (int i = 0; i < 3; ++i) {
+                    const uint64_t k = sorted[kWaiting[near][i]];
+                    stack[depth + i] = node.child[k & 3];
+                    const uint64_t bits = k & ~uint64_t(3);
+                    std::memcpy(&stackDistance[depth + i], &bits, sizeof bits);
                 }
-                ref = node.child[order[0]];
+                depth += near - 1;
+                ref = node.child[sorted[0] & 3];
                 continue;
             }
         }
