@@ -595,6 +595,12 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
             // distances do (none is negative), the near ones before the far.
             const __m128 near = _mm_cmple_ps(sum, _mm_set1_ps(limit));
             const int nearMask = _mm_movemask_ps(near);
+            if (nearMask && !(nearMask & (nearMask - 1))) {
+                // One child only (the commonest case near the leaves): nothing to order or keep.
+                static constexpr int8_t kOnly[9] = {0, 0, 1, 0, 2, 0, 0, 0, 3};
+                ref = node.child[kOnly[nearMask]];
+                continue;
+            }
             if (nearMask) {
                 const __m128i measured =
                     _mm_and_si128(_mm_castps_si128(_mm_min_ps(sum, _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff8)))),
