@@ -75,7 +75,18 @@ constexpr double kUvInside = -1e-12;         // UV containment allows only round
 constexpr uint32_t kLeafSize = 4;            // at most 7 (a leaf reference holds its count in 3 bits)
 constexpr uint32_t kSerialBelow = 65536;     // smaller meshes are set up on the calling thread
 constexpr uint64_t kMaxTriangles = 1u << 28; // a leaf reference holds its first slot in 28 bits
-constexpr uint32_t kStackSize = 256;         // waiting siblings: one per split, fewer than 30 code bits + 32 halvings
+// The next float towards minus infinity (the largest finite one for infinity).
+float nextFloatDown(float f) {
+    if (f == 0.0f)
+        return -std::numeric_limits<float>::denorm_min();
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    bits += f > 0.0f ? -1 : 1;
+    std::memcpy(&f, &bits, sizeof bits);
+    return f;
+}
+
+constexpr uint32_t kStackSize = 256; // waiting siblings: one per split, fewer than 30 code bits + 32 halvings
 
 } // namespace
 
@@ -337,17 +348,6 @@ private:
         return split - first + 1;
     }
 
-    // The next float towards minus infinity, for a finite f.
-    static float stepDown(float f) {
-        if (f == 0.0f)
-            return -std::numeric_limits<float>::denorm_min();
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        bits += f > 0.0f ? -1 : 1;
-        std::memcpy(&f, &bits, sizeof bits);
-        return f;
-    }
-
     // A node without children: unused places have boxes that are not
     // numbers, whose distance (not a number either) is never near enough.
     static void clear(Node& node) {
@@ -388,8 +388,8 @@ private:
                 hi = std::max(hi, (*corner)[k]);
             }
             const float fl = static_cast<float>(lo), fh = static_cast<float>(hi);
-            box.lo[k] = double(fl) > lo ? stepDown(fl) : fl;
-            box.hi[k] = double(fh) < hi ? -stepDown(-fh) : fh;
+            box.lo[k] = double(fl) > lo ? nextFloatDown(fl) : fl;
+            box.hi[k] = double(fh) < hi ? -nextFloatDown(-fh) : fh;
         }
         return box;
     }
@@ -505,7 +505,20 @@ SurfaceTriangle PlainMesh::slotTriangle(uint32_t slot) const {
 int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
     if (slotTriangle_.empty())
         return -1;
+    // Boxes are measured in floats, against a bound no smaller than the best
+    // squared distance can be in them: the point rounded down and up gives
+    // per axis gaps no larger than the true ones, and the float gap squares
+    // and sums are at most 5 roundings (2^-24 each) above the true distance,
+    // plus a little under the smallest normal float where they underflow.
+    // `limit` widens the best by more than that, so every box as near as the
+    // best is still entered, ties included; only the triangles are measured
+    // exactly (in doubles).
     double best = std::numeric_limits<double>::infinity();
+    float limit = std::numeric_limits<float>::infinity();
+    auto widen = [](double d) {
+        return d < 1e37 ? static_cast<float>(d) * (1.0f + 0x1p-20f) + 0x1p-126f
+                        : std::numeric_limits<float>::infinity();
+    };
     uint32_t bestTriangle = std::numeric_limits<uint32_t>::max();
     int64_t bestSlot = -1;
     auto consider = [&](uint32_t s) {
@@ -517,76 +530,120 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
         const uint32_t t = slotTriangle_[s];
         if (d < best || (d == best && t < bestTriangle)) {
             best = d;
+            limit = widen(d);
             bestTriangle = t;
             bestSlot = s;
             closest = q;
             bary = w;
         }
     };
-    // Squared distance to a triangle's box (0 inside it): no more than to the triangle.
-    auto boxDistance2 = [&point](const Box& box) {
-        double sum = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            const double e = std::max(std::max(double(box.lo[k]) - point[k], point[k] - double(box.hi[k])), 0.0);
-            sum += e * e;
-        }
-        return sum;
+    float below[3], above[3]; // the point's coordinates rounded down and up to floats
+    for (int k = 0; k < 3; ++k) {
+        const float f = static_cast<float>(point[k]);
+        below[k] = double(f) > point[k] ? nextFloatDown(f) : f;
+        above[k] = double(f) < point[k] ? -nextFloatDown(-f) : f;
+    }
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 pBelow[3] = {_mm_set1_ps(below[0]), _mm_set1_ps(below[1]), _mm_set1_ps(below[2])};
+    const __m128 pAbove[3] = {_mm_set1_ps(above[0]), _mm_set1_ps(above[1]), _mm_set1_ps(above[2])};
+    const __m128 pointBelow = _mm_setr_ps(below[0], below[1], below[2], 0.0f);
+    const __m128 pointAbove = _mm_setr_ps(above[0], above[1], above[2], 0.0f);
+    const __m128 firstThree = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    // Squared distance to a triangle's box (0 inside it): per axis the gap
+    // below the low side or above the high side, none inside.
+    auto boxDistance2 = [&](const Box& box) {
+        const __m128 lo = _mm_loadu_ps(&box.lo[0]);               // lo0 lo1 lo2 hi0
+        const __m128 loTwoOn = _mm_loadu_ps(&box.lo[2]);          // lo2 hi0 hi1 hi2
+        const __m128 hi = _mm_shuffle_ps(loTwoOn, loTwoOn, 0xf9); // hi0 hi1 hi2 hi2
+        const __m128 e = _mm_and_ps(
+            firstThree, _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pointBelow, hi), _mm_sub_ps(lo, pointAbove))));
+        const __m128 e2 = _mm_mul_ps(e, e);
+        const __m128 sum = _mm_add_ss(_mm_add_ss(e2, _mm_shuffle_ps(e2, e2, 1)), _mm_movehl_ps(e2, e2));
+        return _mm_cvtss_f32(sum);
     };
     // The seed's distance bounds the answer's from above: every triangle at
     // most that far is still visited below, so the answer stays the same.
     if (seed >= 0)
         consider(static_cast<uint32_t>(seed));
-    int32_t stack[kStackSize];
-    double stackDistance[kStackSize];
+    // Waiting subtrees (room for three more than the deepest path can leave:
+    // every node writes three places whether it fills them or not).
+    int32_t stack[kStackSize + 3];
+    float stackDistance[kStackSize + 3];
     uint32_t depth = 0;
     int32_t ref = root_;
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d p[3] = {_mm_set1_pd(point[0]), _mm_set1_pd(point[1]), _mm_set1_pd(point[2])};
     for (;;) {
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
             for (uint32_t s = first; s < last; ++s)
-                if (s != seed && !(boxDistance2(slotBoxes_[s]) > best)) // the seed is tested already
+                if (s != seed && !(boxDistance2(slotBoxes_[s]) > limit)) // the seed is tested already
                     consider(s);
         } else {
-            // The children's squared box distances, two at a time: per axis
-            // the gap below the low side or above the high side, none inside.
+            // The children's squared box distances, four at once.
             const Node& node = nodes_[ref];
-            __m128d sum01 = zero, sum23 = zero;
+            __m128 sum = zero;
             for (int k = 0; k < 3; ++k) {
-                const __m128 lo = _mm_load_ps(node.lo[k]), hi = _mm_load_ps(node.hi[k]);
-                const __m128d e01 = _mm_max_pd(
-                    zero, _mm_max_pd(_mm_sub_pd(p[k], _mm_cvtps_pd(hi)), _mm_sub_pd(_mm_cvtps_pd(lo), p[k])));
-                const __m128d e23 = _mm_max_pd(zero, _mm_max_pd(_mm_sub_pd(p[k], _mm_cvtps_pd(_mm_movehl_ps(hi, hi))),
-                                                                _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), p[k])));
-                sum01 = _mm_add_pd(sum01, _mm_mul_pd(e01, e01));
-                sum23 = _mm_add_pd(sum23, _mm_mul_pd(e23, e23));
+                const __m128 e = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pBelow[k], _mm_load_ps(node.hi[k])),
+                                                             _mm_sub_ps(_mm_load_ps(node.lo[k]), pAbove[k])));
+                sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
             }
-            double dist[4];
-            _mm_storeu_pd(dist, sum01);
-            _mm_storeu_pd(dist + 2, sum23);
-            // The children near enough, nearest first (unused places never are).
-            int order[4], near = 0;
-            for (int c = 0; c < 4; ++c) {
-                if (!(dist[c] <= best))
-                    continue;
-                int at = near++;
-                for (; at > 0 && dist[order[at - 1]] > dist[c]; --at)
-                    order[at] = order[at - 1];
-                order[at] = c;
+            // The children near enough (unused places never are: their
+            // distances are not numbers), nearest first. A child's sort key
+            // is its distance, at most a little under the largest finite
+            // float, with the child's place in the two lowest bits (the
+            // distance read back from it is at most the one measured); far
+            // ones get the largest finite float. Such keys order as the
+            // distances do (none is negative), the near ones before the far.
+            const __m128 near = _mm_cmple_ps(sum, _mm_set1_ps(limit));
+            const int nearMask = _mm_movemask_ps(near);
+            if (nearMask && !(nearMask & (nearMask - 1))) {
+                // One child only (the commonest case near the leaves): nothing to order or keep.
+                static constexpr int8_t kOnly[9] = {0, 0, 1, 0, 2, 0, 0, 0, 3};
+                ref = node.child[kOnly[nearMask]];
+                continue;
             }
-            if (near) {
+            if (nearMask) {
+                const __m128i measured =
+                    _mm_and_si128(_mm_castps_si128(_mm_min_ps(sum, _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff8)))),
+                                  _mm_set1_epi32(~3));
+                const __m128i chosen =
+                    _mm_or_si128(_mm_and_si128(_mm_castps_si128(near), measured),
+                                 _mm_andnot_si128(_mm_castps_si128(near), _mm_set1_epi32(0x7f7ffffc)));
+                const __m128 keys = _mm_castsi128_ps(_mm_or_si128(chosen, _mm_setr_epi32(0, 1, 2, 3)));
+                __m128 key[4] = {keys, _mm_shuffle_ps(keys, keys, 1), _mm_movehl_ps(keys, keys),
+                                 _mm_shuffle_ps(keys, keys, 3)};
+                // A sorting network of four.
+                auto order = [](__m128& a, __m128& b) {
+                    const __m128 lo = _mm_min_ss(a, b);
+                    b = _mm_max_ss(a, b);
+                    a = lo;
+                };
+                order(key[0], key[1]);
+                order(key[2], key[3]);
+                order(key[0], key[2]);
+                order(key[1], key[3]);
+                order(key[1], key[2]);
+                uint32_t sorted[4];
+                for (int i = 0; i < 4; ++i)
+                    sorted[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(key[i])));
+                static constexpr int kNearCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+                const int nearCount = kNearCount[nearMask];
                 // Go on into the nearest; the others wait on the stack, farthest lowest.
-                for (int i = near - 1; i > 0; --i) {
-                    stack[depth] = node.child[order[i]];
-                    stackDistance[depth++] = dist[order[i]];
+                // Which sorted key goes to each of the three places (the places past
+                // nearCount - 1 get whatever: they are written over before they are read).
+                static constexpr uint8_t kWaiting[5][3] = {{3, 3, 3}, {3, 3, 3}, {1, 3, 3}, {2, 1, 3}, {3, 2, 1}};
+                for (int i = 0; i < 3; ++i) {
+                    const uint32_t k = sorted[kWaiting[nearCount][i]];
+                    stack[depth + i] = node.child[k & 3];
+                    const uint32_t bits = k & ~3u;
+                    std::memcpy(&stackDistance[depth + i], &bits, sizeof bits);
                 }
-                ref = node.child[order[0]];
+                depth += nearCount - 1;
+                ref = node.child[sorted[0] & 3];
                 continue;
             }
         }
         // The next waiting subtree that can still hold a point as near as the best.
-        while (depth && stackDistance[depth - 1] > best)
+        while (depth && stackDistance[depth - 1] > limit)
             --depth;
         if (!depth)
             break;

@@ -127,6 +127,47 @@ TEST(PlainMeshClosest, TiesAndOddTriangles) {
          {{0, 1, 2}},
          {{{nan, 0, 0}}, {{0, nan, nan}}}},
     };
+    // A bumpy 5 x 5-vertex grid (enough triangles for inner tree nodes) at a
+    // scale where float boxes lose precision: coordinates under the smallest
+    // normal float, and queries beyond the largest float.
+    auto grid = [](const char* what, double scale, std::vector<Point3> queries) {
+        Case c{what, {}, {}, {}};
+        for (uint32_t j = 0; j < 5; ++j)
+            for (uint32_t i = 0; i < 5; ++i)
+                c.points.push_back({{scale * i, scale * j, scale * 0.3 * ((i * 7 + j * 3) % 5)}});
+        for (uint32_t j = 0; j < 4; ++j)
+            for (uint32_t i = 0; i < 4; ++i)
+                c.polygons.push_back({j * 5 + i, j * 5 + i + 1, j * 5 + i + 6, j * 5 + i + 5});
+        for (Point3& q : queries)
+            for (double& x : q)
+                x *= scale;
+        c.queries = std::move(queries);
+        return c;
+    };
+    const std::vector<Point3> gridQueries = {{{1.3, 2.2, 0.5}}, {{0.5, 0.5, -0.1}}, {{3.9, 0.1, 1.0}},
+                                             {{2.0, 2.0, 0.6}}, {{1.0, 3.0, 0.3}},  {{-1.0, 5.0, 0.2}}};
+    std::vector<Case> scaled = {grid("a grid under the smallest normal float", 1e-41, gridQueries),
+                                grid("a grid of large coordinates", 1e36, gridQueries)};
+    scaled.back().queries.push_back({{4e38, 1e36, 0.0}});
+    scaled.back().queries.push_back({{-1e150, 2e36, 1e39}});
+    // Two triangles whose nearest point to every query is their shared corner
+    // (a corner of both boxes): every query ties them, and the later one
+    // comes first in the tree's order. Box distances are rounded in their own
+    // way; the earlier triangle must still be reached.
+    Case corner{"a tie at a shared box corner",
+                {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0.5, 0, 0}}, {{0, 0.5, 0}}},
+                {{0, 1, 2}, {0, 3, 4}},
+                {}};
+    for (uint32_t k = 0; k < 200; ++k)
+        corner.queries.push_back({{-0.05 - 0.5 * std::fabs(hashUnit(3 * k)),
+                                   -0.05 - 0.5 * std::fabs(hashUnit(3 * k + 1)), 0.5 * hashUnit(3 * k + 2)}});
+    scaled.push_back(corner);
+    for (const Case& c : scaled) {
+        const PlainMesh mesh(c.points, c.polygons);
+        for (size_t q = 0; q < c.queries.size(); ++q)
+            expectSameAsEveryTriangle(mesh, c.queries[q], std::string(c.what) + ", query " + std::to_string(q));
+        expectBatchSameAsEveryTriangle(mesh, c.queries, std::string(c.what) + ", batch");
+    }
     for (const Case& c : cases) {
         const PlainMesh mesh(c.points, c.polygons);
         for (size_t q = 0; q < c.queries.size(); ++q)
