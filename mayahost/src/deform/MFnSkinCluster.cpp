@@ -434,6 +434,15 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
             const bool present = v < a.state->rows.size() && a.state->rowPresent.has(v);
             const auto& row = present ? a.state->rows[v] : kNoRow;
             const size_t rs = row.size();
+#if defined(__GNUC__)
+            // Each row lives in its own allocation: ask for the rows a few vertices ahead.
+            constexpr size_t kAhead = 8;
+            if (k + kAhead < nv) {
+                const unsigned next = static_cast<unsigned>(a.vertices[k + kAhead]);
+                if (next < a.state->rows.size())
+                    __builtin_prefetch(a.state->rows[next].data());
+            }
+#endif
             bool covered = slots != 0;
             for (size_t r = 0; covered && r < rs; ++r)
                 covered = row[r].first < slots && slotOf[row[r].first] != kNotGiven;
