@@ -438,23 +438,25 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
         // Vertex after vertex, so that each root row is read once and the
         // buffer is filled in order. The rows were just composed (partly on
         // other threads): each is requested a few vertices early.
-        double* out = m ? &buffer[0] : nullptr;
+        // (Element by element through operator[]: the array's storage is not
+        // assumed to be one block.)
         if (!root.hasData()) {
-            std::fill(out, out + static_cast<size_t>(m) * e, 0.0);
+            for (unsigned int i = 0; i < m * e; ++i)
+                buffer[i] = 0.0;
         } else if (allColumns) {
             constexpr uint32_t kAhead = 8;
-            for (uint32_t k = 0; k < m; ++k, out += e) {
+            for (uint32_t k = 0; k < m; ++k) {
                 if (k + kAhead < m)
                     prefetchRow(root.row(dirty.at(first + k + kAhead)), root.columns);
                 const float* row = root.row(dirty.at(first + k));
                 for (uint32_t c = 0; c < e; ++c)
-                    out[c] = row[columns[c]];
+                    buffer[k * e + c] = row[columns[c]];
             }
         } else {
-            for (uint32_t k = 0; k < m; ++k, out += e) {
+            for (uint32_t k = 0; k < m; ++k) {
                 const float* row = root.row(dirty.at(first + k));
                 for (uint32_t c = 0; c < e; ++c)
-                    out[c] = columns[c] >= 0 ? row[columns[c]] : 0.0;
+                    buffer[k * e + c] = columns[c] >= 0 ? row[columns[c]] : 0.0;
             }
         }
         skinFn.setWeights(meshPath, component, physical, buffer, false, nullptr);
