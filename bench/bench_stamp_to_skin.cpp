@@ -71,9 +71,12 @@ struct TopView final : BrushView {
     }
 };
 
-// Passes everything to the plug-in's binding and times the skinCluster writes.
+// Passes everything to the plug-in's binding and times the skinCluster writes;
+// with `writes` off, the skinCluster is left alone. (A manager without a
+// binding of its own falls back to the plug-in's, which writes.)
 struct TimedBinding final : SkinHostBinding {
     SkinHostBinding* inner = nullptr;
+    bool writes = true;
     double writeSeconds = 0.0;
     uint32_t writtenInfluences = 0;
 
@@ -95,13 +98,16 @@ struct TimedBinding final : SkinHostBinding {
     void readSkinWeights(const HostHandle& skin, Layer& layer) override { inner->readSkinWeights(skin, layer); }
     void writeWeights(SkinLayerManager& manager, const VertexSet& dirty, const std::vector<uint32_t>& influences,
                       const LayerWeights& root) override {
+        if (!writes)
+            return;
         const auto t0 = Clock::now();
         inner->writeWeights(manager, dirty, influences, root);
         writeSeconds += seconds(Clock::now() - t0);
         writtenInfluences = static_cast<uint32_t>(influences.size());
     }
     void writeBlendWeights(SkinLayerManager& manager, const VertexSet& dirty, const FloatArray& dq) override {
-        inner->writeBlendWeights(manager, dirty, dq);
+        if (writes)
+            inner->writeBlendWeights(manager, dirty, dq);
     }
 };
 
@@ -175,13 +181,12 @@ struct Scene {
 
     // A full recomposition of the mesh; with `write`, the full update with the write of every vertex.
     double fullRecompose(bool write) {
-        if (!write)
-            manager->setHost(nullptr);
+        binding.writes = write;
         const auto t0 = Clock::now();
         manager->markDirty(painted, kChangeWeights);
         manager->flush();
         const double t = seconds(Clock::now() - t0);
-        manager->setHost(&binding);
+        binding.writes = true;
         return t;
     }
 };

@@ -142,20 +142,43 @@ LayerDataSnapshot::WeightsChunk LayerDataSnapshot::readWeights(const VertexSet& 
     chunk.rowStart.assign(static_cast<size_t>(count) + 1, 0);
     if (!source.hasData() || width == 0)
         return chunk;
-    chunk.columns.reserve(static_cast<size_t>(count) * std::min<size_t>(width, 4));
-    chunk.values.reserve(chunk.columns.capacity());
+    // Each row's non-zero values are packed without a branch per value: every
+    // value is written at the end, which moves on past the non-zero ones, so
+    // there is room for a whole row past it.
+    size_t end = 0;
+    chunk.columns.resize(static_cast<size_t>(count) * std::min<size_t>(width, 4) + width);
+    chunk.values.resize(chunk.columns.size());
+    constexpr uint32_t kAhead = 4;
     for (uint32_t p = 0; p < count; ++p) {
         const uint32_t v = chunk.vertices.at(p);
-        if (v < source.rows) {
-            const float* row = source.row(v);
-            for (uint32_t c = 0; c < width; ++c)
-                if (row[c] != 0.0f) {
-                    chunk.columns.push_back(c);
-                    chunk.values.push_back(row[c]);
-                }
+#if defined(__GNUC__)
+        // The rows come from memory: ask for them a few vertices early.
+        if (p + kAhead < count && chunk.vertices.at(p + kAhead) < source.rows) {
+            const float* ahead = source.row(chunk.vertices.at(p + kAhead));
+            for (size_t c = 0; c < source.columns; c += 16)
+                __builtin_prefetch(ahead + c);
         }
-        chunk.rowStart[p + 1] = static_cast<uint32_t>(chunk.values.size());
+#endif
+        if (v < source.rows) {
+            if (end + width > chunk.columns.size()) {
+                chunk.columns.resize(2 * chunk.columns.size());
+                chunk.values.resize(chunk.columns.size());
+            }
+            const float* row = source.row(v);
+            uint32_t* columns = chunk.columns.data() + end;
+            float* values = chunk.values.data() + end;
+            size_t packed = 0;
+            for (uint32_t c = 0; c < width; ++c) {
+                columns[packed] = c;
+                values[packed] = row[c];
+                packed += row[c] != 0.0f ? 1 : 0;
+            }
+            end += packed;
+        }
+        chunk.rowStart[p + 1] = static_cast<uint32_t>(end);
     }
+    chunk.columns.resize(end);
+    chunk.values.resize(end);
     return chunk;
 }
 

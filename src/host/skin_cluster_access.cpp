@@ -374,6 +374,22 @@ MDagPath writePathFor(const MObject& skinCluster, const MObject& mesh) {
     return path;
 }
 
+namespace {
+
+// Asks for the cache lines of a row of `columns` floats.
+inline void prefetchRow(const float* row, uint32_t columns) {
+#if defined(__GNUC__)
+    constexpr uint32_t kLine = 64 / sizeof(float);
+    for (uint32_t c = 0; c < columns; c += kLine)
+        __builtin_prefetch(row + c);
+#else
+    (void)row;
+    (void)columns;
+#endif
+}
+
+} // namespace
+
 void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
                                    const std::vector<uint32_t>& influences, const LayerWeights& root,
                                    MDoubleArray& buffer) {
@@ -398,6 +414,7 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
     const uint32_t n = dirty.count();
     if (e == 0 || n == 0)
         return;
+    const bool allColumns = std::all_of(columns.begin(), columns.end(), [](int32_t c) { return c >= 0; });
 
     const uint32_t chunk = std::min(n, kSkinClusterWriteChunk);
     const unsigned int wanted = chunk * e;
@@ -419,11 +436,28 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
         MObject component = componentFn.create(MFn::kMeshVertComponent);
         componentFn.addElements(elements);
         // Vertex after vertex, so that each root row is read once and the
-        // buffer is filled in order.
-        for (uint32_t k = 0; k < m; ++k) {
-            const float* row = root.hasData() ? root.row(dirty.at(first + k)) : nullptr;
-            for (uint32_t c = 0; c < e; ++c)
-                buffer[k * e + c] = (row && columns[c] >= 0) ? row[columns[c]] : 0.0;
+        // buffer is filled in order. The rows were just composed (partly on
+        // other threads): each is requested a few vertices early.
+        // (Element by element through operator[]: the array's storage is not
+        // assumed to be one block.)
+        if (!root.hasData()) {
+            for (unsigned int i = 0; i < m * e; ++i)
+                buffer[i] = 0.0;
+        } else if (allColumns) {
+            constexpr uint32_t kAhead = 8;
+            for (uint32_t k = 0; k < m; ++k) {
+                if (k + kAhead < m)
+                    prefetchRow(root.row(dirty.at(first + k + kAhead)), root.columns);
+                const float* row = root.row(dirty.at(first + k));
+                for (uint32_t c = 0; c < e; ++c)
+                    buffer[k * e + c] = row[columns[c]];
+            }
+        } else {
+            for (uint32_t k = 0; k < m; ++k) {
+                const float* row = root.row(dirty.at(first + k));
+                for (uint32_t c = 0; c < e; ++c)
+                    buffer[k * e + c] = columns[c] >= 0 ? row[columns[c]] : 0.0;
+            }
         }
         skinFn.setWeights(meshPath, component, physical, buffer, false, nullptr);
     }

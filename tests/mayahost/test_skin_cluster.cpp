@@ -285,6 +285,87 @@ TEST_F(SkinClusterTest, SetWeightsOfSeveralInfluencesInAnyOrder) {
     EXPECT_EQ(st.rows[0], (std::vector<std::pair<unsigned, double>>{{0, 0.6}, {1, 0.3}, {2, 0.25}}));
 }
 
+// One call over several vertices gives each row what setting its given weights one at a time would: rows whose
+// influences are all given, rows with others besides, empty and absent rows, influences given in any order.
+TEST_F(SkinClusterTest, SetWeightsGivesEachRowWhatSettingItsWeightsInTurnWould) {
+    std::vector<mh::NodePtr> joints;
+    for (const char* name : {"a", "b", "c", "d"})
+        joints.push_back(joint(name, 0, 0, 0));
+    mh::BindResult b = mh::bindSkin(joints, triangle(), {});
+    ASSERT_TRUE(b.skinCluster);
+    MFnSkinCluster fn(mh::toMObject(b.skinCluster));
+    mh::SkinClusterState& st = *mh::skinClusterState(*b.skinCluster);
+    using Row = std::vector<std::pair<unsigned, double>>;
+    struct Case {
+        const char* what;
+        std::vector<int> influences;
+        std::vector<Row> rows;      // vertices 0..2 before (an empty row is absent)
+        std::vector<double> values; // 3 vertices x influences
+    } cases[] = {
+        {"all row influences given, ascending",
+         {0, 1, 2, 3},
+         {{{0, 0.5}, {2, 0.5}}, {{3, 1.0}}, {}},
+         {0.1, 0.0, 0.2, 0.7, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}},
+        {"all given, shuffled",
+         {3, 0, 2, 1},
+         {{{1, 0.25}, {3, 0.75}}, {{0, 1.0}}, {{2, 0.5}}},
+         {0.5, 0.0, 0.25, 0.25, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}},
+        {"others besides the given",
+         {2, 1},
+         {{{0, 0.5}, {1, 0.5}}, {{1, 0.2}, {3, 0.8}}, {{2, 1.0}}},
+         {0.3, 0.0, 0.0, 0.6, 0.0, 0.0}},
+        {"mixed rows", {1, 3}, {{{1, 1.0}}, {{0, 0.4}, {3, 0.6}}, {}}, {0.0, 0.9, 0.5, 0.5, 0.2, 0.0}},
+    };
+    for (const Case& c : cases) {
+        MIntArray infl;
+        for (int i : c.influences)
+            infl.append(i);
+        MDoubleArray values, old;
+        for (double v : c.values)
+            values.append(v);
+        mh::SkinClusterState wanted;
+        std::vector<double> oldWanted;
+        for (unsigned v = 0; v < 3; ++v) {
+            st.removeRow(v);
+            for (const auto& [i, w] : c.rows[v]) {
+                st.setWeight(v, i, w);
+                wanted.setWeight(v, i, w);
+            }
+            for (size_t e = 0; e < c.influences.size(); ++e) {
+                double w = 0.0;
+                wanted.weight(v, c.influences[e], w);
+                oldWanted.push_back(w);
+                wanted.setWeight(v, c.influences[e], c.values[v * c.influences.size() + e], true);
+            }
+        }
+        ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0, 1, 2}), infl, values, false, &old)) << c.what;
+        ASSERT_EQ(old.length(), oldWanted.size()) << c.what;
+        for (unsigned k = 0; k < old.length(); ++k)
+            EXPECT_EQ(old[k], oldWanted[k]) << c.what << ", old value " << k;
+        for (unsigned v = 0; v < 3; ++v) {
+            const Row none;
+            const Row& want = v < wanted.rows.size() ? wanted.rows[v] : none;
+            EXPECT_EQ(st.rows[v], want) << c.what << ", vertex " << v;
+            EXPECT_EQ(st.rowPresent.has(v), !c.rows[v].empty() || !want.empty()) << c.what << ", vertex " << v;
+        }
+    }
+
+    // Normalizing a row whose influences are all given rescales the given values to a sum of 1.
+    MIntArray both;
+    both.append(0);
+    both.append(1);
+    MDoubleArray pair;
+    pair.append(0.2);
+    pair.append(0.6);
+    st.removeRow(0);
+    st.setWeight(0, 0, 0.5);
+    st.setWeight(0, 1, 0.5);
+    ASSERT_TRUE(fn.setWeights(pathOf(b.shape), vertices({0}), both, pair, true));
+    ASSERT_EQ(st.rows[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(st.rows[0][0].second, 0.25);
+    EXPECT_DOUBLE_EQ(st.rows[0][1].second, 0.75);
+}
+
 // weightList and blendWeights plugs find rows by physical index as rows come and go (appended, removed, re-added
 // in the middle).
 TEST_F(SkinClusterTest, RowPlugsFollowRowsByPhysicalIndex) {

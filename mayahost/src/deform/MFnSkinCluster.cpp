@@ -402,6 +402,17 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
     for (unsigned o = 0; o < ni; ++o)
         sortedLogical[o] = logical[order[o]];
     const double* valueData = values.length() ? &values[0] : nullptr;
+    // Position of each given influence in the sorted order, by logical index, while the indices are small enough
+    // for a table: a row whose influences are all among the given ones is then rebuilt from the given values alone,
+    // without merging it entry by entry (the merge branches on every entry, which costs most of a large write).
+    constexpr unsigned kNotGiven = ~0u;
+    std::vector<unsigned> slotOf;
+    if (!repeated && sortedLogical.back() < 65536u) {
+        slotOf.assign(sortedLogical.back() + 1, kNotGiven);
+        for (unsigned o = 0; o < ni; ++o)
+            slotOf[sortedLogical[o]] = o;
+    }
+    const size_t slots = slotOf.size();
     std::vector<std::pair<unsigned, double>> merged;
     for (size_t k = 0; k < nv; ++k) {
         const unsigned v = static_cast<unsigned>(a.vertices[k]);
@@ -423,30 +434,62 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& path, const MObject& componen
             const bool present = v < a.state->rows.size() && a.state->rowPresent.has(v);
             const auto& row = present ? a.state->rows[v] : kNoRow;
             const size_t rs = row.size();
-            // Merged without a branch on the values: every given value is written, and kept when it is not 0.
+#if defined(__GNUC__)
+            // Each row lives in its own allocation: ask for the rows a few vertices ahead.
+            constexpr size_t kAhead = 8;
+            if (k + kAhead < nv) {
+                const unsigned next = static_cast<unsigned>(a.vertices[k + kAhead]);
+                if (next < a.state->rows.size())
+                    __builtin_prefetch(a.state->rows[next].data());
+            }
+#endif
+            bool covered = slots != 0;
+            for (size_t r = 0; covered && r < rs; ++r)
+                covered = row[r].first < slots && slotOf[row[r].first] != kNotGiven;
             merged.resize(rs + ni);
             std::pair<unsigned, double>* out = merged.data();
             size_t m = 0, r = 0;
             unsigned kept = 0;
-            for (unsigned o = 0; o < ni; ++o) {
-                const unsigned e = order[o];
-                const unsigned inf = sortedLogical[o];
-                while (r < rs && row[r].first < inf)
+            if (covered) {
+                if (oldValues) {
+                    double* old = &(*oldValues)[static_cast<unsigned>(k) * ni];
+                    std::fill(old, old + ni, 0.0);
+                    for (const auto& [inf, w] : row)
+                        old[order[slotOf[inf]]] = w;
+                }
+                // Every given value is written, and kept when it is not 0.
+                for (unsigned o = 0; o < ni; ++o) {
+                    const double w = valueData[base + order[o]];
+                    out[m] = {sortedLogical[o], w};
+                    m += w != 0.0 ? 1u : 0u;
+                }
+                kept = static_cast<unsigned>(m);
+            } else {
+                // Merged without a branch on the values: every given value is written, and kept when it is not 0.
+                for (unsigned o = 0; o < ni; ++o) {
+                    const unsigned e = order[o];
+                    const unsigned inf = sortedLogical[o];
+                    while (r < rs && row[r].first < inf)
+                        out[m++] = row[r++];
+                    const bool match = r < rs && row[r].first == inf;
+                    const double old = match ? row[r].second : 0.0;
+                    r += match ? 1 : 0;
+                    if (oldValues)
+                        (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
+                    const double w = valueData[base + e];
+                    out[m] = {inf, w};
+                    const unsigned nz = w != 0.0 ? 1u : 0u;
+                    m += nz;
+                    kept += nz;
+                }
+                while (r < rs)
                     out[m++] = row[r++];
-                const bool match = r < rs && row[r].first == inf;
-                const double old = match ? row[r].second : 0.0;
-                r += match ? 1 : 0;
-                if (oldValues)
-                    (*oldValues)[static_cast<unsigned>(k) * ni + e] = old;
-                const double w = valueData[base + e];
-                given += w;
-                out[m] = {inf, w};
-                const unsigned nz = w != 0.0 ? 1u : 0u;
-                m += nz;
-                kept += nz;
             }
-            while (r < rs)
-                out[m++] = row[r++];
+            // Summed apart (in the same order), and only when needed: kept in the loops above, the running sum
+            // made every step wait for the one before.
+            if (normalize)
+                for (unsigned o = 0; o < ni; ++o)
+                    given += valueData[base + order[o]];
             if (present || kept) {
                 if (v >= a.state->rows.size())
                     a.state->rows.resize(v + 1);

@@ -80,6 +80,20 @@ void channelKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
 
 // ---- influence weights ----
 
+// Scales or clears every column of a row but column c (whole rows, so the
+// loops vectorize; column c is put back afterwards).
+inline void scaleOthers(float* row, uint32_t width, uint32_t c, float factor) {
+    const float kept = row[c];
+    for (uint32_t k = 0; k < width; ++k)
+        row[k] *= factor;
+    row[c] = kept;
+}
+inline void clearOthers(float* row, uint32_t width, uint32_t c) {
+    const float kept = row[c];
+    std::fill(row, row + width, 0.0f);
+    row[c] = kept;
+}
+
 // Replace, add and scale on the target column; the other columns make room
 // or, with redistribution, take over what the target column gave up.
 void directKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
@@ -90,59 +104,66 @@ void directKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
     const uint32_t c = static_cast<uint32_t>(stroke.column);
     if (!live.hasData() || !snap.hasData() || c >= live.columns || c >= snap.columns)
         return;
+    if (mode != kPaintReplace && mode != kPaintAdd && mode != kPaintScale)
+        return;
     const uint32_t width = live.columns;
-    for (uint32_t p = first; p < first + count; ++p) {
-        const uint32_t v = stroke.affected.at(p);
-        if (v >= live.rows || v >= snap.rows || v >= stroke.vertexBrushWeight.size())
-            continue;
-        const float I = stroke.vertexIntensity[v];
-        const float f = stroke.vertexBrushWeight[v];
-        const float s = snap.row(v)[c];
-        const float m = snap.rowSum(v);
-        float value;
-        switch (mode) {
-        case kPaintReplace: value = (1.0f - f) * s + f * I; break;
-        case kPaintAdd: value = s + I * f; break;
-        case kPaintScale: value = s * (1.0f - f + I * f); break;
-        default: continue;
+    // The weight besides column c of a group of vertices is added up first,
+    // the vertices side by side: each sum keeps its column order, and the
+    // groups' sums no longer wait on one another.
+    constexpr uint32_t kGroup = 8;
+    const std::vector<float> zeros(width, 0.0f);
+    for (uint32_t g = first; g < first + count; g += kGroup) {
+        const uint32_t lanes = std::min(kGroup, first + count - g);
+        const float* rows[kGroup];
+        for (uint32_t i = 0; i < kGroup; ++i) {
+            const uint32_t v = i < lanes ? stroke.affected.at(g + i) : live.rows;
+            rows[i] = v < live.rows ? live.row(v) : zeros.data();
         }
-        value = clamp01(value);
-        float* row = live.row(v);
-        row[c] = value;
-        float others = 0.0f;
-        for (uint32_t k = 0; k < width; ++k)
-            if (k != c)
-                others += row[k];
-        if (redistribute && value < s) {
-            if (m >= s + kTiny || m <= s - kTiny) {
-                const float x = m - value;
-                if (x < kTiny) {
-                    for (uint32_t k = 0; k < width; ++k)
-                        if (k != c)
-                            row[k] = 0.0f;
-                } else if (others >= kTiny) {
-                    const float factor = x / others;
-                    for (uint32_t k = 0; k < width; ++k)
-                        if (k != c)
-                            row[k] *= factor;
-                }
-            } else {
-                // The only weight of the vertex cannot go down while the
-                // removed weight has nowhere to go.
-                row[c] = s;
+        float othersOf[kGroup] = {};
+        for (uint32_t k = 0; k < c; ++k)
+            for (uint32_t i = 0; i < kGroup; ++i)
+                othersOf[i] += rows[i][k];
+        for (uint32_t k = c + 1; k < width; ++k)
+            for (uint32_t i = 0; i < kGroup; ++i)
+                othersOf[i] += rows[i][k];
+
+        for (uint32_t i = 0; i < lanes; ++i) {
+            const uint32_t v = stroke.affected.at(g + i);
+            if (v >= live.rows || v >= snap.rows || v >= stroke.vertexBrushWeight.size())
+                continue;
+            const float I = stroke.vertexIntensity[v];
+            const float f = stroke.vertexBrushWeight[v];
+            const float s = snap.row(v)[c];
+            const float m = snap.rowSum(v);
+            float value;
+            switch (mode) {
+            case kPaintReplace: value = (1.0f - f) * s + f * I; break;
+            case kPaintAdd: value = s + I * f; break;
+            default: value = s * (1.0f - f + I * f); break;
             }
-            continue;
-        }
-        const float room = 1.0f - value;
-        if (room < kTiny) {
-            for (uint32_t k = 0; k < width; ++k)
-                if (k != c)
-                    row[k] = 0.0f;
-        } else if (others >= kTiny && others >= room) {
-            const float factor = room / others;
-            for (uint32_t k = 0; k < width; ++k)
-                if (k != c)
-                    row[k] *= factor;
+            value = clamp01(value);
+            float* row = live.row(v);
+            row[c] = value;
+            const float others = othersOf[i];
+            if (redistribute && value < s) {
+                if (m >= s + kTiny || m <= s - kTiny) {
+                    const float x = m - value;
+                    if (x < kTiny)
+                        clearOthers(row, width, c);
+                    else if (others >= kTiny)
+                        scaleOthers(row, width, c, x / others);
+                } else {
+                    // The only weight of the vertex cannot go down while the
+                    // removed weight has nowhere to go.
+                    row[c] = s;
+                }
+                continue;
+            }
+            const float room = 1.0f - value;
+            if (room < kTiny)
+                clearOthers(row, width, c);
+            else if (others >= kTiny && others >= room)
+                scaleOthers(row, width, c, room / others);
         }
     }
 }
