@@ -86,7 +86,9 @@ float nextFloatDown(float f) {
     return f;
 }
 
-constexpr uint32_t kStackSize = 256; // waiting siblings: one per split, fewer than 30 code bits + 32 halvings
+// Waiting siblings: at most seven per node on the way down, and a node takes
+// up to three splits of fewer than 30 code bits + 32 halvings.
+constexpr uint32_t kStackSize = 256;
 
 } // namespace
 
@@ -289,7 +291,7 @@ public:
         }
         // Top nodes come before their children: their boxes fill in backwards.
         for (int32_t i = topCount - 1; i >= 0; --i)
-            for (int c = 0; c < 4; ++c) {
+            for (int c = 0; c < kWidth; ++c) {
                 const int32_t child = nodes[i].child[c];
                 if (child >= 0 && child < topCount)
                     setChild(nodes[i], c, child, unionOf(nodes[child]));
@@ -353,15 +355,15 @@ private:
     static void clear(Node& node) {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         for (int k = 0; k < 3; ++k)
-            for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < kWidth; ++c)
                 node.lo[k][c] = node.hi[k][c] = nan;
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < kWidth; ++c)
             node.child[c] = kNoChild;
     }
     static Box unionOf(const Node& node) {
         const float inf = std::numeric_limits<float>::infinity();
         Box b{{inf, inf, inf}, {-inf, -inf, -inf}};
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < kWidth; ++c)
             if (node.child[c] != kNoChild)
                 for (int k = 0; k < 3; ++k) {
                     b.lo[k] = std::min(b.lo[k], node.lo[k][c]);
@@ -408,25 +410,25 @@ private:
         uint32_t first, count;
     };
     // A node's children: the range split where its codes first differ, and
-    // each part of more than a leaf's triangles split once more.
-    int partsOf(uint32_t first, uint32_t count, Part (&parts)[4]) const {
-        const uint32_t left = splitOf(first, count);
-        const Part halves[2] = {{first, left}, {first + left, count - left}};
-        int m = 0;
-        for (const Part& half : halves) {
-            if (half.count <= kLeafSize) {
-                parts[m++] = half;
-                continue;
-            }
-            const uint32_t l = splitOf(half.first, half.count);
-            parts[m++] = {half.first, l};
-            parts[m++] = {half.first + l, half.count - l};
+    // each part of more than a leaf's triangles split so twice more (three
+    // levels of a binary tree in one node).
+    void splitInto(uint32_t first, uint32_t count, int levels, Part (&parts)[kWidth], int& m) const {
+        if (levels == 0 || count <= kLeafSize) {
+            parts[m++] = {first, count};
+            return;
         }
+        const uint32_t left = splitOf(first, count);
+        splitInto(first, left, levels - 1, parts, m);
+        splitInto(first + left, count - left, levels - 1, parts, m);
+    }
+    int partsOf(uint32_t first, uint32_t count, Part (&parts)[kWidth]) const {
+        int m = 0;
+        splitInto(first, count, 3, parts, m);
         return m;
     }
 
     // Splits [first, count) into its `m` parts and appends a cleared node for them; returns the node's index.
-    int32_t appendNode(std::vector<Node>& nodes, uint32_t first, uint32_t count, Part (&parts)[4], int& m) const {
+    int32_t appendNode(std::vector<Node>& nodes, uint32_t first, uint32_t count, Part (&parts)[kWidth], int& m) const {
         m = partsOf(first, count, parts);
         const int32_t index = static_cast<int32_t>(nodes.size());
         nodes.emplace_back();
@@ -438,7 +440,7 @@ private:
     int32_t buildRange(std::vector<Node>& nodes, uint32_t first, uint32_t count, Box& box) const {
         if (count <= kLeafSize)
             return leafOf(first, count, box);
-        Part parts[4];
+        Part parts[kWidth];
         int m = 0;
         const int32_t index = appendNode(nodes, first, count, parts, m);
         for (int c = 0; c < m; ++c) {
@@ -458,7 +460,7 @@ private:
             pending.push_back({first, count, parent, side});
             return 0;
         }
-        Part parts[4];
+        Part parts[kWidth];
         int m = 0;
         const int32_t index = appendNode(nodes, first, count, parts, m);
         for (int c = 0; c < m; ++c) {
@@ -565,10 +567,12 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
     // most that far is still visited below, so the answer stays the same.
     if (seed >= 0)
         consider(static_cast<uint32_t>(seed));
-    // Waiting subtrees (room for three more than the deepest path can leave:
-    // every node writes three places whether it fills them or not).
-    int32_t stack[kStackSize + 3];
-    float stackDistance[kStackSize + 3];
+    // Waiting subtrees. A node writes all its children's places, the far
+    // ones into a last place no one reads, the near ones at most
+    // kWidth - 1 past the top.
+    constexpr uint32_t kDump = kStackSize + kWidth;
+    int32_t stack[kDump + 1];
+    float stackDistance[kDump + 1];
     uint32_t depth = 0;
     int32_t ref = root_;
     for (;;) {
@@ -578,67 +582,78 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
                 if (s != seed && !(boxDistance2(slotBoxes_[s]) > limit)) // the seed is tested already
                     consider(s);
         } else {
-            // The children's squared box distances, four at once.
+            // The children's squared box distances, four at a time.
             const Node& node = nodes_[ref];
-            __m128 sum = zero;
-            for (int k = 0; k < 3; ++k) {
-                const __m128 e = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pBelow[k], _mm_load_ps(node.hi[k])),
-                                                             _mm_sub_ps(_mm_load_ps(node.lo[k]), pAbove[k])));
-                sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
+            __m128 sum[2];
+            for (int h = 0; h < 2; ++h) {
+                sum[h] = zero;
+                for (int k = 0; k < 3; ++k) {
+                    const __m128 e =
+                        _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pBelow[k], _mm_load_ps(node.hi[k] + 4 * h)),
+                                                    _mm_sub_ps(_mm_load_ps(node.lo[k] + 4 * h), pAbove[k])));
+                    sum[h] = _mm_add_ps(sum[h], _mm_mul_ps(e, e));
+                }
             }
             // The children near enough (unused places never are: their
-            // distances are not numbers), nearest first. A child's sort key
-            // is its distance, at most a little under the largest finite
-            // float, with the child's place in the two lowest bits (the
-            // distance read back from it is at most the one measured); far
-            // ones get the largest finite float. Such keys order as the
-            // distances do (none is negative), the near ones before the far.
-            const __m128 near = _mm_cmple_ps(sum, _mm_set1_ps(limit));
-            const int nearMask = _mm_movemask_ps(near);
+            // distances are not numbers).
+            const __m128 bound = _mm_set1_ps(limit);
+            const __m128i near[2] = {_mm_castps_si128(_mm_cmple_ps(sum[0], bound)),
+                                     _mm_castps_si128(_mm_cmple_ps(sum[1], bound))};
+            const int nearMask = _mm_movemask_ps(_mm_castsi128_ps(near[0])) | _mm_movemask_ps(_mm_castsi128_ps(near[1]))
+                                                                                  << 4;
             if (nearMask && !(nearMask & (nearMask - 1))) {
                 // One child only (the commonest case near the leaves): nothing to order or keep.
-                static constexpr int8_t kOnly[9] = {0, 0, 1, 0, 2, 0, 0, 0, 3};
-                ref = node.child[kOnly[nearMask]];
+                ref = node.child[__builtin_ctz(static_cast<unsigned>(nearMask))];
                 continue;
             }
             if (nearMask) {
-                const __m128i measured =
-                    _mm_and_si128(_mm_castps_si128(_mm_min_ps(sum, _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff8)))),
-                                  _mm_set1_epi32(~3));
-                const __m128i chosen =
-                    _mm_or_si128(_mm_and_si128(_mm_castps_si128(near), measured),
-                                 _mm_andnot_si128(_mm_castps_si128(near), _mm_set1_epi32(0x7f7ffffc)));
-                const __m128 keys = _mm_castsi128_ps(_mm_or_si128(chosen, _mm_setr_epi32(0, 1, 2, 3)));
-                __m128 key[4] = {keys, _mm_shuffle_ps(keys, keys, 1), _mm_movehl_ps(keys, keys),
-                                 _mm_shuffle_ps(keys, keys, 3)};
-                // A sorting network of four.
-                auto order = [](__m128& a, __m128& b) {
-                    const __m128 lo = _mm_min_ss(a, b);
-                    b = _mm_max_ss(a, b);
-                    a = lo;
+                // Nearest first, without branches. A child's sort key is its
+                // distance, at most a little under the largest finite float,
+                // with the child's place in the three lowest bits; far ones
+                // get the largest finite float's neighbourhood above every
+                // near one. Such keys are distinct and order as the
+                // distances do (none is negative, so as integers too); a
+                // child's rank is the number of keys below its own.
+                const __m128 cap = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff0));
+                const __m128i farKey = _mm_set1_epi32(0x7f7ffff8), lowBits = _mm_set1_epi32(~7);
+                const __m128i place[2] = {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7)};
+                __m128i key[2];
+                for (int h = 0; h < 2; ++h) {
+                    const __m128i measured = _mm_and_si128(_mm_castps_si128(_mm_min_ps(sum[h], cap)), lowBits);
+                    key[h] = _mm_or_si128(
+                        _mm_or_si128(_mm_and_si128(near[h], measured), _mm_andnot_si128(near[h], farKey)), place[h]);
+                }
+                __m128i rank[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+                auto countBelow = [&](__m128i other) {
+                    for (int h = 0; h < 2; ++h)
+                        rank[h] = _mm_sub_epi32(rank[h], _mm_cmpgt_epi32(key[h], other));
                 };
-                order(key[0], key[1]);
-                order(key[2], key[3]);
-                order(key[0], key[2]);
-                order(key[1], key[3]);
-                order(key[1], key[2]);
-                uint32_t sorted[4];
-                for (int i = 0; i < 4; ++i)
-                    sorted[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(key[i])));
+                for (int h = 0; h < 2; ++h) {
+                    countBelow(_mm_shuffle_epi32(key[h], 0x00));
+                    countBelow(_mm_shuffle_epi32(key[h], 0x55));
+                    countBelow(_mm_shuffle_epi32(key[h], 0xaa));
+                    countBelow(_mm_shuffle_epi32(key[h], 0xff));
+                }
+                // The near ones wait on the stack, the farthest lowest and
+                // the nearest on top, where the search goes on at once.
                 static constexpr int kNearCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-                const int nearCount = kNearCount[nearMask];
-                // Go on into the nearest; the others wait on the stack, farthest lowest.
-                // Which sorted key goes to each of the three places (the places past
-                // nearCount - 1 get whatever: they are written over before they are read).
-                static constexpr uint8_t kWaiting[5][3] = {{3, 3, 3}, {3, 3, 3}, {1, 3, 3}, {2, 1, 3}, {3, 2, 1}};
-                for (int i = 0; i < 3; ++i) {
-                    const uint32_t k = sorted[kWaiting[nearCount][i]];
-                    stack[depth + i] = node.child[k & 3];
-                    const uint32_t bits = k & ~3u;
-                    std::memcpy(&stackDistance[depth + i], &bits, sizeof bits);
+                const int nearCount = kNearCount[nearMask & 15] + kNearCount[nearMask >> 4];
+                const __m128i top = _mm_set1_epi32(static_cast<int32_t>(depth) + nearCount - 1);
+                const __m128i dump = _mm_set1_epi32(static_cast<int32_t>(kDump));
+                alignas(16) int32_t at[kWidth];
+                alignas(16) float distance[kWidth];
+                for (int h = 0; h < 2; ++h) {
+                    const __m128i position = _mm_sub_epi32(top, rank[h]);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * h),
+                                    _mm_or_si128(_mm_and_si128(near[h], position), _mm_andnot_si128(near[h], dump)));
+                    _mm_store_ps(distance + 4 * h, sum[h]);
+                }
+                for (int c = 0; c < kWidth; ++c) {
+                    stack[at[c]] = node.child[c];
+                    stackDistance[at[c]] = distance[c];
                 }
                 depth += nearCount - 1;
-                ref = node.child[sorted[0] & 3];
+                ref = stack[depth];
                 continue;
             }
         }

@@ -45,16 +45,16 @@ private:
         std::array<uint32_t, 3> corners{{0, 0, 0}}; // corner positions within the polygon
     };
     using Corners = std::array<uint32_t, 3>; // a triangle's vertex ids
-    // An inner node of the closest-point tree holds its (up to four)
-    // children's boxes (two cache lines): lo[k][c] and hi[k][c] are child c's
+    // An inner node of the closest-point tree holds its (up to eight)
+    // children's boxes (four cache lines): lo[k][c] and hi[k][c] are child c's
     // bounds on axis k. A child reference >= 0 is an inner node; kNoChild
     // marks an unused place; any other negative one r is the leaf of slots
     // [~r >> 3, + (~r & 7)).
+    static constexpr int kWidth = 8;
     struct alignas(64) Node {
-        float lo[3][4];
-        float hi[3][4];
-        int32_t child[4];
-        uint32_t unused[4];
+        float lo[3][kWidth];
+        float hi[3][kWidth];
+        int32_t child[kWidth];
     };
     static constexpr int32_t kNoChild = -1; // ~0 would be a leaf without slots
     struct Box {
