@@ -567,12 +567,10 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
     // most that far is still visited below, so the answer stays the same.
     if (seed >= 0)
         consider(static_cast<uint32_t>(seed));
-    // Waiting subtrees. A node writes all its children's places, the far
-    // ones into a last place no one reads, the near ones at most
-    // kWidth - 1 past the top.
-    constexpr uint32_t kDump = kStackSize + kWidth;
-    int32_t stack[kDump + 1];
-    float stackDistance[kDump + 1];
+    // Waiting subtrees (room for kWidth - 1 more than the deepest path can
+    // leave: a node writes every child a place above the top).
+    int32_t stack[kStackSize + kWidth];
+    float stackDistance[kStackSize + kWidth];
     uint32_t depth = 0;
     int32_t ref = root_;
     for (;;) {
@@ -607,53 +605,37 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
                 continue;
             }
             if (nearMask) {
-                // Nearest first, without branches. A child's sort key is its
-                // distance, at most a little under the largest finite float,
-                // with the child's place in the three lowest bits; far ones
-                // get the largest finite float's neighbourhood above every
-                // near one. Such keys are distinct and order as the
-                // distances do (none is negative, so as integers too); a
-                // child's rank is the number of keys below its own.
+                // Go on into the nearest. A child's key is its distance, at
+                // most a little under the largest finite float, with the
+                // child's place in the three lowest bits; far ones get the
+                // largest finite float's neighbourhood above every near one.
+                // Such keys are distinct and order as the distances do.
                 const __m128 cap = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff0));
                 const __m128i farKey = _mm_set1_epi32(0x7f7ffff8), lowBits = _mm_set1_epi32(~7);
                 const __m128i place[2] = {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7)};
-                __m128i key[2];
+                __m128 key[2];
                 for (int h = 0; h < 2; ++h) {
                     const __m128i measured = _mm_and_si128(_mm_castps_si128(_mm_min_ps(sum[h], cap)), lowBits);
-                    key[h] = _mm_or_si128(
-                        _mm_or_si128(_mm_and_si128(near[h], measured), _mm_andnot_si128(near[h], farKey)), place[h]);
+                    key[h] = _mm_castsi128_ps(_mm_or_si128(
+                        _mm_or_si128(_mm_and_si128(near[h], measured), _mm_andnot_si128(near[h], farKey)), place[h]));
                 }
-                __m128i rank[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-                auto countBelow = [&](__m128i other) {
-                    for (int h = 0; h < 2; ++h)
-                        rank[h] = _mm_sub_epi32(rank[h], _mm_cmpgt_epi32(key[h], other));
-                };
-                for (int h = 0; h < 2; ++h) {
-                    countBelow(_mm_shuffle_epi32(key[h], 0x00));
-                    countBelow(_mm_shuffle_epi32(key[h], 0x55));
-                    countBelow(_mm_shuffle_epi32(key[h], 0xaa));
-                    countBelow(_mm_shuffle_epi32(key[h], 0xff));
-                }
-                // The near ones wait on the stack, the farthest lowest and
-                // the nearest on top, where the search goes on at once.
-                static constexpr int kNearCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-                const int nearCount = kNearCount[nearMask & 15] + kNearCount[nearMask >> 4];
-                const __m128i top = _mm_set1_epi32(static_cast<int32_t>(depth) + nearCount - 1);
-                const __m128i dump = _mm_set1_epi32(static_cast<int32_t>(kDump));
-                alignas(16) int32_t at[kWidth];
+                __m128 least = _mm_min_ps(key[0], key[1]);
+                least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0x4e));
+                least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0xb1));
+                const int nearest = _mm_cvtsi128_si32(_mm_castps_si128(least)) & 7;
+                // The other near ones wait on the stack in their order
+                // (written without branches: every child is written at the
+                // top, which only the near ones raise).
                 alignas(16) float distance[kWidth];
-                for (int h = 0; h < 2; ++h) {
-                    const __m128i position = _mm_sub_epi32(top, rank[h]);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * h),
-                                    _mm_or_si128(_mm_and_si128(near[h], position), _mm_andnot_si128(near[h], dump)));
-                    _mm_store_ps(distance + 4 * h, sum[h]);
-                }
+                _mm_store_ps(distance, sum[0]);
+                _mm_store_ps(distance + 4, sum[1]);
+                const unsigned waiting = static_cast<unsigned>(nearMask) ^ (1u << nearest);
                 for (int c = 0; c < kWidth; ++c) {
-                    stack[at[c]] = node.child[c];
-                    stackDistance[at[c]] = distance[c];
+                    stack[depth] = node.child[c];
+                    stackDistance[depth] = distance[c];
+                    depth += (waiting >> c) & 1;
                 }
-                depth += nearCount - 1;
-                ref = stack[depth];
+                ref = node.child[nearest];
                 continue;
             }
         }
