@@ -86,6 +86,19 @@ float nextFloatDown(float f) {
     return f;
 }
 
+// nextFloatDown of every lane, without branches.
+__m128 nextFloatsDown(__m128 f) {
+    const __m128i bits = _mm_castps_si128(f);
+    const __m128i negative = _mm_srai_epi32(bits, 31);
+    // One step towards zero for positive floats, away from it for negative ones.
+    const __m128i step =
+        _mm_or_si128(_mm_andnot_si128(negative, _mm_set1_epi32(-1)), _mm_and_si128(negative, _mm_set1_epi32(1)));
+    const __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7fffffff)), _mm_setzero_si128());
+    const __m128i down = _mm_add_epi32(bits, step);
+    return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(zero, _mm_set1_epi32(static_cast<int32_t>(0x80000001u))),
+                                         _mm_andnot_si128(zero, down)));
+}
+
 // Waiting siblings: at most seven per node on the way down, and a node takes
 // up to three splits of fewer than 30 code bits + 32 halvings.
 constexpr uint32_t kStackSize = 256;
@@ -539,17 +552,27 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
             bary = w;
         }
     };
-    float below[3], above[3]; // the point's coordinates rounded down and up to floats
-    for (int k = 0; k < 3; ++k) {
-        const float f = static_cast<float>(point[k]);
-        below[k] = double(f) > point[k] ? nextFloatDown(f) : f;
-        above[k] = double(f) < point[k] ? -nextFloatDown(-f) : f;
-    }
+    // The point's coordinates rounded down and up to floats (lanes 0-2; lane 3 is 0).
+    const __m128d point01 = _mm_loadu_pd(&point[0]), point2 = _mm_load_sd(&point[2]);
+    const __m128 nearest = _mm_movelh_ps(_mm_cvtpd_ps(point01), _mm_cvtpd_ps(point2));
+    const __m128d back01 = _mm_cvtps_pd(nearest), back2 = _mm_cvtps_pd(_mm_movehl_ps(nearest, nearest));
+    const __m128 roundedUp = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(back01, point01)),
+                                            _mm_castpd_ps(_mm_cmpgt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 roundedDown = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(back01, point01)),
+                                              _mm_castpd_ps(_mm_cmplt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 pointBelow =
+        _mm_or_ps(_mm_and_ps(roundedUp, nextFloatsDown(nearest)), _mm_andnot_ps(roundedUp, nearest));
+    const __m128 pointAbove =
+        _mm_or_ps(_mm_and_ps(roundedDown, _mm_xor_ps(sign, nextFloatsDown(_mm_xor_ps(sign, nearest)))),
+                  _mm_andnot_ps(roundedDown, nearest));
     const __m128 zero = _mm_setzero_ps();
-    const __m128 pBelow[3] = {_mm_set1_ps(below[0]), _mm_set1_ps(below[1]), _mm_set1_ps(below[2])};
-    const __m128 pAbove[3] = {_mm_set1_ps(above[0]), _mm_set1_ps(above[1]), _mm_set1_ps(above[2])};
-    const __m128 pointBelow = _mm_setr_ps(below[0], below[1], below[2], 0.0f);
-    const __m128 pointAbove = _mm_setr_ps(above[0], above[1], above[2], 0.0f);
+    const __m128 pBelow[3] = {_mm_shuffle_ps(pointBelow, pointBelow, 0x00),
+                              _mm_shuffle_ps(pointBelow, pointBelow, 0x55),
+                              _mm_shuffle_ps(pointBelow, pointBelow, 0xaa)};
+    const __m128 pAbove[3] = {_mm_shuffle_ps(pointAbove, pointAbove, 0x00),
+                              _mm_shuffle_ps(pointAbove, pointAbove, 0x55),
+                              _mm_shuffle_ps(pointAbove, pointAbove, 0xaa)};
     const __m128 firstThree = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     // Squared distance to a triangle's box (0 inside it): per axis the gap
     // below the low side or above the high side, none inside.
