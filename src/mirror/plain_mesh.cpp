@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -517,7 +518,8 @@ SurfaceTriangle PlainMesh::slotTriangle(uint32_t slot) const {
     return s;
 }
 
-int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
+template <class Children>
+int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
     if (slotTriangle_.empty())
         return -1;
     // Boxes are measured in floats, against a bound no smaller than the best
@@ -603,61 +605,21 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
                 if (s != seed && !(boxDistance2(slotBoxes_[s]) > limit)) // the seed is tested already
                     consider(s);
         } else {
-            // The children's squared box distances, four at a time.
             const Node& node = nodes_[ref];
-            __m128 sum[2];
-            for (int h = 0; h < 2; ++h) {
-                sum[h] = zero;
-                for (int k = 0; k < 3; ++k) {
-                    const __m128 e =
-                        _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pBelow[k], _mm_load_ps(node.hi[k] + 4 * h)),
-                                                    _mm_sub_ps(_mm_load_ps(node.lo[k] + 4 * h), pAbove[k])));
-                    sum[h] = _mm_add_ps(sum[h], _mm_mul_ps(e, e));
-                }
-            }
-            // The children near enough (unused places never are: their
-            // distances are not numbers).
-            const __m128 bound = _mm_set1_ps(limit);
-            const __m128i near[2] = {_mm_castps_si128(_mm_cmple_ps(sum[0], bound)),
-                                     _mm_castps_si128(_mm_cmple_ps(sum[1], bound))};
-            const int nearMask = _mm_movemask_ps(_mm_castsi128_ps(near[0])) | _mm_movemask_ps(_mm_castsi128_ps(near[1]))
-                                                                                  << 4;
-            if (nearMask && !(nearMask & (nearMask - 1))) {
-                // One child only (the commonest case near the leaves): nothing to order or keep.
-                ref = node.child[__builtin_ctz(static_cast<unsigned>(nearMask))];
-                continue;
-            }
+            alignas(32) float distance[kWidth];
+            int nearest = 0;
+            const unsigned nearMask = Children::measure(node, pBelow, pAbove, limit, distance, nearest);
             if (nearMask) {
-                // Go on into the nearest. A child's key is its distance, at
-                // most a little under the largest finite float, with the
-                // child's place in the three lowest bits; far ones get the
-                // largest finite float's neighbourhood above every near one.
-                // Such keys are distinct and order as the distances do.
-                const __m128 cap = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff0));
-                const __m128i farKey = _mm_set1_epi32(0x7f7ffff8), lowBits = _mm_set1_epi32(~7);
-                const __m128i place[2] = {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7)};
-                __m128 key[2];
-                for (int h = 0; h < 2; ++h) {
-                    const __m128i measured = _mm_and_si128(_mm_castps_si128(_mm_min_ps(sum[h], cap)), lowBits);
-                    key[h] = _mm_castsi128_ps(_mm_or_si128(
-                        _mm_or_si128(_mm_and_si128(near[h], measured), _mm_andnot_si128(near[h], farKey)), place[h]));
-                }
-                __m128 least = _mm_min_ps(key[0], key[1]);
-                least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0x4e));
-                least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0xb1));
-                const int nearest = _mm_cvtsi128_si32(_mm_castps_si128(least)) & 7;
-                // The other near ones wait on the stack in their order
-                // (written without branches: every child is written at the
-                // top, which only the near ones raise).
-                alignas(16) float distance[kWidth];
-                _mm_store_ps(distance, sum[0]);
-                _mm_store_ps(distance + 4, sum[1]);
-                const unsigned waiting = static_cast<unsigned>(nearMask) ^ (1u << nearest);
-                for (int c = 0; c < kWidth; ++c) {
-                    stack[depth] = node.child[c];
-                    stackDistance[depth] = distance[c];
-                    depth += (waiting >> c) & 1;
-                }
+                // Go on into the nearest; the other near ones wait on the
+                // stack in their order (written without branches: every
+                // child is written at the top, which only the near ones raise).
+                const unsigned waiting = nearMask ^ (1u << nearest);
+                if (waiting)
+                    for (int c = 0; c < kWidth; ++c) {
+                        stack[depth] = node.child[c];
+                        stackDistance[depth] = distance[c];
+                        depth += (waiting >> c) & 1;
+                    }
                 ref = node.child[nearest];
                 continue;
             }
@@ -670,6 +632,120 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
         ref = stack[--depth];
     }
     return bestSlot;
+}
+
+// How a node's children are measured: their squared box distances (not
+// numbers for unused places, which are never near) against `limit`. Returns
+// the mask of the near ones and sets `nearest` to the nearest of them; with
+// more than one, `distance` holds every child's distance. A child's key is its
+// distance, at most a little under the largest finite float, with the child's
+// place in the three lowest bits; far ones get keys above every near one.
+// Such keys are distinct and order as the distances do (none is negative).
+struct PlainMesh::FourAtATime {
+    static unsigned measure(const Node& node, const __m128 (&pBelow)[3], const __m128 (&pAbove)[3], float limit,
+                            float (&distance)[kWidth], int& nearest) {
+        const __m128 zero = _mm_setzero_ps();
+        __m128 sum[2];
+        for (int h = 0; h < 2; ++h) {
+            sum[h] = zero;
+            for (int k = 0; k < 3; ++k) {
+                const __m128 e = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pBelow[k], _mm_load_ps(node.hi[k] + 4 * h)),
+                                                             _mm_sub_ps(_mm_load_ps(node.lo[k] + 4 * h), pAbove[k])));
+                sum[h] = _mm_add_ps(sum[h], _mm_mul_ps(e, e));
+            }
+        }
+        const __m128 bound = _mm_set1_ps(limit);
+        const __m128 near[2] = {_mm_cmple_ps(sum[0], bound), _mm_cmple_ps(sum[1], bound)};
+        const unsigned nearMask = static_cast<unsigned>(_mm_movemask_ps(near[0]) | _mm_movemask_ps(near[1]) << 4);
+        if (!(nearMask & (nearMask - 1))) {
+            // None, or one only (the commonest case near the leaves): nothing to order or keep.
+            nearest = nearMask ? __builtin_ctz(nearMask) : 0;
+            return nearMask;
+        }
+        const __m128 cap = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff0));
+        const __m128 farKey = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff8));
+        const __m128 lowBits = _mm_castsi128_ps(_mm_set1_epi32(~7));
+        const __m128 place[2] = {_mm_castsi128_ps(_mm_setr_epi32(0, 1, 2, 3)),
+                                 _mm_castsi128_ps(_mm_setr_epi32(4, 5, 6, 7))};
+        __m128 key[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 measured = _mm_and_ps(_mm_min_ps(sum[h], cap), lowBits);
+            key[h] = _mm_or_ps(_mm_or_ps(_mm_and_ps(near[h], measured), _mm_andnot_ps(near[h], farKey)), place[h]);
+        }
+        __m128 least = _mm_min_ps(key[0], key[1]);
+        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0x4e));
+        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0xb1));
+        nearest = _mm_cvtsi128_si32(_mm_castps_si128(least)) & 7;
+        _mm_store_ps(distance, sum[0]);
+        _mm_store_ps(distance + 4, sum[1]);
+        return nearMask;
+    }
+};
+
+// The same, eight at once with AVX (the same operations in the same order per
+// child: the same distances).
+struct PlainMesh::EightAtOnce {
+    __attribute__((target("avx"))) static unsigned measure(const Node& node, const __m128 (&pBelow)[3],
+                                                           const __m128 (&pAbove)[3], float limit,
+                                                           float (&distance)[kWidth], int& nearest) {
+        const __m256 zero = _mm256_setzero_ps();
+        __m256 sum = zero;
+        for (int k = 0; k < 3; ++k) {
+            const __m256 below = _mm256_insertf128_ps(_mm256_castps128_ps256(pBelow[k]), pBelow[k], 1);
+            const __m256 above = _mm256_insertf128_ps(_mm256_castps128_ps256(pAbove[k]), pAbove[k], 1);
+            const __m256 e = _mm256_max_ps(zero, _mm256_max_ps(_mm256_sub_ps(below, _mm256_load_ps(node.hi[k])),
+                                                               _mm256_sub_ps(_mm256_load_ps(node.lo[k]), above)));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(e, e));
+        }
+        const __m256 near = _mm256_cmp_ps(sum, _mm256_set1_ps(limit), _CMP_LE_OS);
+        const unsigned nearMask = static_cast<unsigned>(_mm256_movemask_ps(near));
+        if (!(nearMask & (nearMask - 1))) {
+            nearest = nearMask ? __builtin_ctz(nearMask) : 0;
+            return nearMask;
+        }
+        const __m256 measured = _mm256_and_ps(_mm256_min_ps(sum, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f7ffff0))),
+                                              _mm256_castsi256_ps(_mm256_set1_epi32(~7)));
+        const __m256 key =
+            _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(near, measured),
+                                      _mm256_andnot_ps(near, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f7ffff8)))),
+                         _mm256_castsi256_ps(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        __m128 least = _mm_min_ps(_mm256_castps256_ps128(key), _mm256_extractf128_ps(key, 1));
+        least = _mm_min_ps(least, _mm_permute_ps(least, 0x4e));
+        least = _mm_min_ps(least, _mm_permute_ps(least, 0xb1));
+        nearest = _mm_cvtsi128_si32(_mm_castps_si128(least)) & 7;
+        _mm256_store_ps(distance, sum);
+        return nearMask;
+    }
+};
+
+namespace {
+const bool kHasAvx = [] {
+    __builtin_cpu_init(); // this may run before the library's own set-up
+    return __builtin_cpu_supports("avx") != 0;
+}();
+std::atomic<bool> avxAllowed{true};
+} // namespace
+
+void PlainMesh::allowAvx(bool allowed) { avxAllowed.store(allowed, std::memory_order_relaxed); }
+
+// The search with each way of measuring nodes, everything it calls compiled in
+// (so that the AVX one is AVX throughout).
+struct PlainMesh::Search {
+    __attribute__((flatten)) static int64_t fourAtATime(const PlainMesh& mesh, const Point3& point, int64_t seed,
+                                                        Point3& closest, std::array<double, 3>& bary) {
+        return mesh.searchTree<FourAtATime>(point, seed, closest, bary);
+    }
+    __attribute__((target("avx"), flatten)) static int64_t eightAtOnce(const PlainMesh& mesh, const Point3& point,
+                                                                       int64_t seed, Point3& closest,
+                                                                       std::array<double, 3>& bary) {
+        return mesh.searchTree<EightAtOnce>(point, seed, closest, bary);
+    }
+};
+
+int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
+    return kHasAvx && avxAllowed.load(std::memory_order_relaxed)
+               ? Search::eightAtOnce(*this, point, seed, closest, bary)
+               : Search::fourAtATime(*this, point, seed, closest, bary);
 }
 
 bool PlainMesh::closestPoint(const Point3& point, SurfaceHit& hit) const {

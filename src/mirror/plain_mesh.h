@@ -39,6 +39,11 @@ public:
 
     uint32_t triangleCount() const { return static_cast<uint32_t>(triangleCorners_.size()); }
 
+    // Whether closest-point searches measure tree nodes with AVX where the
+    // processor has it (the default); with false they keep to SSE2, as on a
+    // processor without it. For every mesh of the process.
+    static void allowAvx(bool allowed);
+
 private:
     struct Triangle {
         uint32_t polygon = 0;
@@ -71,6 +76,11 @@ private:
     // barycentric weights; -1 without triangles. A `seed` slot (not negative)
     // is tested first: an answer near it is found faster.
     int64_t closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
+    struct FourAtATime; // ways of measuring a node's children
+    struct EightAtOnce;
+    struct Search;
+    template <class Children>
+    int64_t searchTree(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
     SurfaceTriangle slotTriangle(uint32_t slot) const;
     void buildUvGrid();
     uint32_t uvCell(double value, int axis) const;
