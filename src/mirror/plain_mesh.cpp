@@ -424,8 +424,8 @@ private:
         uint32_t first, count;
     };
     // A node's children: the range split where its codes first differ, and
-    // each part of more than a leaf's triangles split so twice more (three
-    // levels of a binary tree in one node).
+    // each part of more than a leaf's triangles split again, twice over
+    // (three levels of a binary tree in one node).
     void splitInto(uint32_t first, uint32_t count, int levels, Part (&parts)[kWidth], int& m) const {
         if (levels == 0 || count <= kLeafSize) {
             parts[m++] = {first, count};
@@ -556,18 +556,18 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
     };
     // The point's coordinates rounded down and up to floats (lanes 0-2; lane 3 is 0).
     const __m128d point01 = _mm_loadu_pd(&point[0]), point2 = _mm_load_sd(&point[2]);
-    const __m128 nearest = _mm_movelh_ps(_mm_cvtpd_ps(point01), _mm_cvtpd_ps(point2));
-    const __m128d back01 = _mm_cvtps_pd(nearest), back2 = _mm_cvtps_pd(_mm_movehl_ps(nearest, nearest));
+    const __m128 rounded = _mm_movelh_ps(_mm_cvtpd_ps(point01), _mm_cvtpd_ps(point2));
+    const __m128d back01 = _mm_cvtps_pd(rounded), back2 = _mm_cvtps_pd(_mm_movehl_ps(rounded, rounded));
     const __m128 roundedUp = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(back01, point01)),
                                             _mm_castpd_ps(_mm_cmpgt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 roundedDown = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(back01, point01)),
                                               _mm_castpd_ps(_mm_cmplt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 pointBelow =
-        _mm_or_ps(_mm_and_ps(roundedUp, nextFloatsDown(nearest)), _mm_andnot_ps(roundedUp, nearest));
+        _mm_or_ps(_mm_and_ps(roundedUp, nextFloatsDown(rounded)), _mm_andnot_ps(roundedUp, rounded));
     const __m128 pointAbove =
-        _mm_or_ps(_mm_and_ps(roundedDown, _mm_xor_ps(sign, nextFloatsDown(_mm_xor_ps(sign, nearest)))),
-                  _mm_andnot_ps(roundedDown, nearest));
+        _mm_or_ps(_mm_and_ps(roundedDown, _mm_xor_ps(sign, nextFloatsDown(_mm_xor_ps(sign, rounded)))),
+                  _mm_andnot_ps(roundedDown, rounded));
     const __m128 zero = _mm_setzero_ps();
     const __m128 pBelow[3] = {_mm_shuffle_ps(pointBelow, pointBelow, 0x00),
                               _mm_shuffle_ps(pointBelow, pointBelow, 0x55),
@@ -728,8 +728,10 @@ std::atomic<bool> avxAllowed{true};
 
 void PlainMesh::allowAvx(bool allowed) { avxAllowed.store(allowed, std::memory_order_relaxed); }
 
-// The search with each way of measuring nodes, everything it calls compiled in
-// (so that the AVX one is AVX throughout).
+// The search with each way of measuring nodes, what it calls compiled into it
+// (the AVX measure can only be inlined into a function compiled for AVX).
+// Compiled in or called, the triangle test has no fused multiply-adds either
+// way (AVX alone has none), so both give the same answers.
 struct PlainMesh::Search {
     __attribute__((flatten)) static int64_t fourAtATime(const PlainMesh& mesh, const Point3& point, int64_t seed,
                                                         Point3& closest, std::array<double, 3>& bary) {
