@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -86,7 +87,22 @@ float nextFloatDown(float f) {
     return f;
 }
 
-constexpr uint32_t kStackSize = 256; // waiting siblings: one per split, fewer than 30 code bits + 32 halvings
+// nextFloatDown of every lane, without branches.
+__m128 nextFloatsDown(__m128 f) {
+    const __m128i bits = _mm_castps_si128(f);
+    const __m128i negative = _mm_srai_epi32(bits, 31);
+    // One step towards zero for positive floats, away from it for negative ones.
+    const __m128i step =
+        _mm_or_si128(_mm_andnot_si128(negative, _mm_set1_epi32(-1)), _mm_and_si128(negative, _mm_set1_epi32(1)));
+    const __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7fffffff)), _mm_setzero_si128());
+    const __m128i down = _mm_add_epi32(bits, step);
+    return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(zero, _mm_set1_epi32(static_cast<int32_t>(0x80000001u))),
+                                         _mm_andnot_si128(zero, down)));
+}
+
+// Waiting siblings: at most seven per node on the way down, and a node takes
+// up to three splits of fewer than 30 code bits + 32 halvings.
+constexpr uint32_t kStackSize = 256;
 
 } // namespace
 
@@ -289,7 +305,7 @@ public:
         }
         // Top nodes come before their children: their boxes fill in backwards.
         for (int32_t i = topCount - 1; i >= 0; --i)
-            for (int c = 0; c < 4; ++c) {
+            for (int c = 0; c < kWidth; ++c) {
                 const int32_t child = nodes[i].child[c];
                 if (child >= 0 && child < topCount)
                     setChild(nodes[i], c, child, unionOf(nodes[child]));
@@ -353,15 +369,15 @@ private:
     static void clear(Node& node) {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         for (int k = 0; k < 3; ++k)
-            for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < kWidth; ++c)
                 node.lo[k][c] = node.hi[k][c] = nan;
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < kWidth; ++c)
             node.child[c] = kNoChild;
     }
     static Box unionOf(const Node& node) {
         const float inf = std::numeric_limits<float>::infinity();
         Box b{{inf, inf, inf}, {-inf, -inf, -inf}};
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < kWidth; ++c)
             if (node.child[c] != kNoChild)
                 for (int k = 0; k < 3; ++k) {
                     b.lo[k] = std::min(b.lo[k], node.lo[k][c]);
@@ -408,25 +424,25 @@ private:
         uint32_t first, count;
     };
     // A node's children: the range split where its codes first differ, and
-    // each part of more than a leaf's triangles split once more.
-    int partsOf(uint32_t first, uint32_t count, Part (&parts)[4]) const {
-        const uint32_t left = splitOf(first, count);
-        const Part halves[2] = {{first, left}, {first + left, count - left}};
-        int m = 0;
-        for (const Part& half : halves) {
-            if (half.count <= kLeafSize) {
-                parts[m++] = half;
-                continue;
-            }
-            const uint32_t l = splitOf(half.first, half.count);
-            parts[m++] = {half.first, l};
-            parts[m++] = {half.first + l, half.count - l};
+    // each part of more than a leaf's triangles split again, twice over
+    // (three levels of a binary tree in one node).
+    void splitInto(uint32_t first, uint32_t count, int levels, Part (&parts)[kWidth], int& m) const {
+        if (levels == 0 || count <= kLeafSize) {
+            parts[m++] = {first, count};
+            return;
         }
+        const uint32_t left = splitOf(first, count);
+        splitInto(first, left, levels - 1, parts, m);
+        splitInto(first + left, count - left, levels - 1, parts, m);
+    }
+    int partsOf(uint32_t first, uint32_t count, Part (&parts)[kWidth]) const {
+        int m = 0;
+        splitInto(first, count, 3, parts, m);
         return m;
     }
 
     // Splits [first, count) into its `m` parts and appends a cleared node for them; returns the node's index.
-    int32_t appendNode(std::vector<Node>& nodes, uint32_t first, uint32_t count, Part (&parts)[4], int& m) const {
+    int32_t appendNode(std::vector<Node>& nodes, uint32_t first, uint32_t count, Part (&parts)[kWidth], int& m) const {
         m = partsOf(first, count, parts);
         const int32_t index = static_cast<int32_t>(nodes.size());
         nodes.emplace_back();
@@ -438,7 +454,7 @@ private:
     int32_t buildRange(std::vector<Node>& nodes, uint32_t first, uint32_t count, Box& box) const {
         if (count <= kLeafSize)
             return leafOf(first, count, box);
-        Part parts[4];
+        Part parts[kWidth];
         int m = 0;
         const int32_t index = appendNode(nodes, first, count, parts, m);
         for (int c = 0; c < m; ++c) {
@@ -458,7 +474,7 @@ private:
             pending.push_back({first, count, parent, side});
             return 0;
         }
-        Part parts[4];
+        Part parts[kWidth];
         int m = 0;
         const int32_t index = appendNode(nodes, first, count, parts, m);
         for (int c = 0; c < m; ++c) {
@@ -502,7 +518,8 @@ SurfaceTriangle PlainMesh::slotTriangle(uint32_t slot) const {
     return s;
 }
 
-int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
+template <class Children>
+int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
     if (slotTriangle_.empty())
         return -1;
     // Boxes are measured in floats, against a bound no smaller than the best
@@ -537,17 +554,27 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
             bary = w;
         }
     };
-    float below[3], above[3]; // the point's coordinates rounded down and up to floats
-    for (int k = 0; k < 3; ++k) {
-        const float f = static_cast<float>(point[k]);
-        below[k] = double(f) > point[k] ? nextFloatDown(f) : f;
-        above[k] = double(f) < point[k] ? -nextFloatDown(-f) : f;
-    }
+    // The point's coordinates rounded down and up to floats (lanes 0-2; lane 3 is 0).
+    const __m128d point01 = _mm_loadu_pd(&point[0]), point2 = _mm_load_sd(&point[2]);
+    const __m128 rounded = _mm_movelh_ps(_mm_cvtpd_ps(point01), _mm_cvtpd_ps(point2));
+    const __m128d back01 = _mm_cvtps_pd(rounded), back2 = _mm_cvtps_pd(_mm_movehl_ps(rounded, rounded));
+    const __m128 roundedUp = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(back01, point01)),
+                                            _mm_castpd_ps(_mm_cmpgt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 roundedDown = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(back01, point01)),
+                                              _mm_castpd_ps(_mm_cmplt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 pointBelow =
+        _mm_or_ps(_mm_and_ps(roundedUp, nextFloatsDown(rounded)), _mm_andnot_ps(roundedUp, rounded));
+    const __m128 pointAbove =
+        _mm_or_ps(_mm_and_ps(roundedDown, _mm_xor_ps(sign, nextFloatsDown(_mm_xor_ps(sign, rounded)))),
+                  _mm_andnot_ps(roundedDown, rounded));
     const __m128 zero = _mm_setzero_ps();
-    const __m128 pBelow[3] = {_mm_set1_ps(below[0]), _mm_set1_ps(below[1]), _mm_set1_ps(below[2])};
-    const __m128 pAbove[3] = {_mm_set1_ps(above[0]), _mm_set1_ps(above[1]), _mm_set1_ps(above[2])};
-    const __m128 pointBelow = _mm_setr_ps(below[0], below[1], below[2], 0.0f);
-    const __m128 pointAbove = _mm_setr_ps(above[0], above[1], above[2], 0.0f);
+    const __m128 pBelow[3] = {_mm_shuffle_ps(pointBelow, pointBelow, 0x00),
+                              _mm_shuffle_ps(pointBelow, pointBelow, 0x55),
+                              _mm_shuffle_ps(pointBelow, pointBelow, 0xaa)};
+    const __m128 pAbove[3] = {_mm_shuffle_ps(pointAbove, pointAbove, 0x00),
+                              _mm_shuffle_ps(pointAbove, pointAbove, 0x55),
+                              _mm_shuffle_ps(pointAbove, pointAbove, 0xaa)};
     const __m128 firstThree = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     // Squared distance to a triangle's box (0 inside it): per axis the gap
     // below the low side or above the high side, none inside.
@@ -565,10 +592,10 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
     // most that far is still visited below, so the answer stays the same.
     if (seed >= 0)
         consider(static_cast<uint32_t>(seed));
-    // Waiting subtrees (room for three more than the deepest path can leave:
-    // every node writes three places whether it fills them or not).
-    int32_t stack[kStackSize + 3];
-    float stackDistance[kStackSize + 3];
+    // Waiting subtrees (room for kWidth - 1 more than the deepest path can
+    // leave: a node writes every child a place above the top).
+    int32_t stack[kStackSize + kWidth];
+    float stackDistance[kStackSize + kWidth];
     uint32_t depth = 0;
     int32_t ref = root_;
     for (;;) {
@@ -578,67 +605,22 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
                 if (s != seed && !(boxDistance2(slotBoxes_[s]) > limit)) // the seed is tested already
                     consider(s);
         } else {
-            // The children's squared box distances, four at once.
             const Node& node = nodes_[ref];
-            __m128 sum = zero;
-            for (int k = 0; k < 3; ++k) {
-                const __m128 e = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pBelow[k], _mm_load_ps(node.hi[k])),
-                                                             _mm_sub_ps(_mm_load_ps(node.lo[k]), pAbove[k])));
-                sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
-            }
-            // The children near enough (unused places never are: their
-            // distances are not numbers), nearest first. A child's sort key
-            // is its distance, at most a little under the largest finite
-            // float, with the child's place in the two lowest bits (the
-            // distance read back from it is at most the one measured); far
-            // ones get the largest finite float. Such keys order as the
-            // distances do (none is negative), the near ones before the far.
-            const __m128 near = _mm_cmple_ps(sum, _mm_set1_ps(limit));
-            const int nearMask = _mm_movemask_ps(near);
-            if (nearMask && !(nearMask & (nearMask - 1))) {
-                // One child only (the commonest case near the leaves): nothing to order or keep.
-                static constexpr int8_t kOnly[9] = {0, 0, 1, 0, 2, 0, 0, 0, 3};
-                ref = node.child[kOnly[nearMask]];
-                continue;
-            }
+            alignas(32) float distance[kWidth];
+            int nearest = 0;
+            const unsigned nearMask = Children::measure(node, pBelow, pAbove, limit, distance, nearest);
             if (nearMask) {
-                const __m128i measured =
-                    _mm_and_si128(_mm_castps_si128(_mm_min_ps(sum, _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff8)))),
-                                  _mm_set1_epi32(~3));
-                const __m128i chosen =
-                    _mm_or_si128(_mm_and_si128(_mm_castps_si128(near), measured),
-                                 _mm_andnot_si128(_mm_castps_si128(near), _mm_set1_epi32(0x7f7ffffc)));
-                const __m128 keys = _mm_castsi128_ps(_mm_or_si128(chosen, _mm_setr_epi32(0, 1, 2, 3)));
-                __m128 key[4] = {keys, _mm_shuffle_ps(keys, keys, 1), _mm_movehl_ps(keys, keys),
-                                 _mm_shuffle_ps(keys, keys, 3)};
-                // A sorting network of four.
-                auto order = [](__m128& a, __m128& b) {
-                    const __m128 lo = _mm_min_ss(a, b);
-                    b = _mm_max_ss(a, b);
-                    a = lo;
-                };
-                order(key[0], key[1]);
-                order(key[2], key[3]);
-                order(key[0], key[2]);
-                order(key[1], key[3]);
-                order(key[1], key[2]);
-                uint32_t sorted[4];
-                for (int i = 0; i < 4; ++i)
-                    sorted[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(key[i])));
-                static constexpr int kNearCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-                const int nearCount = kNearCount[nearMask];
-                // Go on into the nearest; the others wait on the stack, farthest lowest.
-                // Which sorted key goes to each of the three places (the places past
-                // nearCount - 1 get whatever: they are written over before they are read).
-                static constexpr uint8_t kWaiting[5][3] = {{3, 3, 3}, {3, 3, 3}, {1, 3, 3}, {2, 1, 3}, {3, 2, 1}};
-                for (int i = 0; i < 3; ++i) {
-                    const uint32_t k = sorted[kWaiting[nearCount][i]];
-                    stack[depth + i] = node.child[k & 3];
-                    const uint32_t bits = k & ~3u;
-                    std::memcpy(&stackDistance[depth + i], &bits, sizeof bits);
-                }
-                depth += nearCount - 1;
-                ref = node.child[sorted[0] & 3];
+                // Go on into the nearest; the other near ones wait on the
+                // stack in their order (written without branches: every
+                // child is written at the top, which only the near ones raise).
+                const unsigned waiting = nearMask ^ (1u << nearest);
+                if (waiting)
+                    for (int c = 0; c < kWidth; ++c) {
+                        stack[depth] = node.child[c];
+                        stackDistance[depth] = distance[c];
+                        depth += (waiting >> c) & 1;
+                    }
+                ref = node.child[nearest];
                 continue;
             }
         }
@@ -650,6 +632,122 @@ int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closes
         ref = stack[--depth];
     }
     return bestSlot;
+}
+
+// How a node's children are measured: their squared box distances (not
+// numbers for unused places, which are never near) against `limit`. Returns
+// the mask of the near ones and sets `nearest` to the nearest of them; with
+// more than one, `distance` holds every child's distance. A child's key is its
+// distance, at most a little under the largest finite float, with the child's
+// place in the three lowest bits; far ones get keys above every near one.
+// Such keys are distinct and order as the distances do (none is negative).
+struct PlainMesh::FourAtATime {
+    static unsigned measure(const Node& node, const __m128 (&pBelow)[3], const __m128 (&pAbove)[3], float limit,
+                            float (&distance)[kWidth], int& nearest) {
+        const __m128 zero = _mm_setzero_ps();
+        __m128 sum[2];
+        for (int h = 0; h < 2; ++h) {
+            sum[h] = zero;
+            for (int k = 0; k < 3; ++k) {
+                const __m128 e = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(pBelow[k], _mm_load_ps(node.hi[k] + 4 * h)),
+                                                             _mm_sub_ps(_mm_load_ps(node.lo[k] + 4 * h), pAbove[k])));
+                sum[h] = _mm_add_ps(sum[h], _mm_mul_ps(e, e));
+            }
+        }
+        const __m128 bound = _mm_set1_ps(limit);
+        const __m128 near[2] = {_mm_cmple_ps(sum[0], bound), _mm_cmple_ps(sum[1], bound)};
+        const unsigned nearMask = static_cast<unsigned>(_mm_movemask_ps(near[0]) | _mm_movemask_ps(near[1]) << 4);
+        if (!(nearMask & (nearMask - 1))) {
+            // None, or one only (the commonest case near the leaves): nothing to order or keep.
+            nearest = nearMask ? __builtin_ctz(nearMask) : 0;
+            return nearMask;
+        }
+        const __m128 cap = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff0));
+        const __m128 farKey = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff8));
+        const __m128 lowBits = _mm_castsi128_ps(_mm_set1_epi32(~7));
+        const __m128 place[2] = {_mm_castsi128_ps(_mm_setr_epi32(0, 1, 2, 3)),
+                                 _mm_castsi128_ps(_mm_setr_epi32(4, 5, 6, 7))};
+        __m128 key[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 measured = _mm_and_ps(_mm_min_ps(sum[h], cap), lowBits);
+            key[h] = _mm_or_ps(_mm_or_ps(_mm_and_ps(near[h], measured), _mm_andnot_ps(near[h], farKey)), place[h]);
+        }
+        __m128 least = _mm_min_ps(key[0], key[1]);
+        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0x4e));
+        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 0xb1));
+        nearest = _mm_cvtsi128_si32(_mm_castps_si128(least)) & 7;
+        _mm_store_ps(distance, sum[0]);
+        _mm_store_ps(distance + 4, sum[1]);
+        return nearMask;
+    }
+};
+
+// The same, eight at once with AVX (the same operations in the same order per
+// child: the same distances).
+struct PlainMesh::EightAtOnce {
+    __attribute__((target("avx"))) static unsigned measure(const Node& node, const __m128 (&pBelow)[3],
+                                                           const __m128 (&pAbove)[3], float limit,
+                                                           float (&distance)[kWidth], int& nearest) {
+        const __m256 zero = _mm256_setzero_ps();
+        __m256 sum = zero;
+        for (int k = 0; k < 3; ++k) {
+            const __m256 below = _mm256_insertf128_ps(_mm256_castps128_ps256(pBelow[k]), pBelow[k], 1);
+            const __m256 above = _mm256_insertf128_ps(_mm256_castps128_ps256(pAbove[k]), pAbove[k], 1);
+            const __m256 e = _mm256_max_ps(zero, _mm256_max_ps(_mm256_sub_ps(below, _mm256_load_ps(node.hi[k])),
+                                                               _mm256_sub_ps(_mm256_load_ps(node.lo[k]), above)));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(e, e));
+        }
+        const __m256 near = _mm256_cmp_ps(sum, _mm256_set1_ps(limit), _CMP_LE_OS);
+        const unsigned nearMask = static_cast<unsigned>(_mm256_movemask_ps(near));
+        if (!(nearMask & (nearMask - 1))) {
+            nearest = nearMask ? __builtin_ctz(nearMask) : 0;
+            return nearMask;
+        }
+        const __m256 measured = _mm256_and_ps(_mm256_min_ps(sum, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f7ffff0))),
+                                              _mm256_castsi256_ps(_mm256_set1_epi32(~7)));
+        const __m256 key =
+            _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(near, measured),
+                                      _mm256_andnot_ps(near, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f7ffff8)))),
+                         _mm256_castsi256_ps(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        __m128 least = _mm_min_ps(_mm256_castps256_ps128(key), _mm256_extractf128_ps(key, 1));
+        least = _mm_min_ps(least, _mm_permute_ps(least, 0x4e));
+        least = _mm_min_ps(least, _mm_permute_ps(least, 0xb1));
+        nearest = _mm_cvtsi128_si32(_mm_castps_si128(least)) & 7;
+        _mm256_store_ps(distance, sum);
+        return nearMask;
+    }
+};
+
+namespace {
+const bool kHasAvx = [] {
+    __builtin_cpu_init(); // this may run before the library's own set-up
+    return __builtin_cpu_supports("avx") != 0;
+}();
+std::atomic<bool> avxAllowed{true};
+} // namespace
+
+void PlainMesh::allowAvx(bool allowed) { avxAllowed.store(allowed, std::memory_order_relaxed); }
+
+// The search with each way of measuring nodes, what it calls compiled into it
+// (the AVX measure can only be inlined into a function compiled for AVX).
+// Compiled in or called, the triangle test has no fused multiply-adds either
+// way (AVX alone has none), so both give the same answers.
+struct PlainMesh::Search {
+    __attribute__((flatten)) static int64_t fourAtATime(const PlainMesh& mesh, const Point3& point, int64_t seed,
+                                                        Point3& closest, std::array<double, 3>& bary) {
+        return mesh.searchTree<FourAtATime>(point, seed, closest, bary);
+    }
+    __attribute__((target("avx"), flatten)) static int64_t eightAtOnce(const PlainMesh& mesh, const Point3& point,
+                                                                       int64_t seed, Point3& closest,
+                                                                       std::array<double, 3>& bary) {
+        return mesh.searchTree<EightAtOnce>(point, seed, closest, bary);
+    }
+};
+
+int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
+    return kHasAvx && avxAllowed.load(std::memory_order_relaxed)
+               ? Search::eightAtOnce(*this, point, seed, closest, bary)
+               : Search::fourAtATime(*this, point, seed, closest, bary);
 }
 
 bool PlainMesh::closestPoint(const Point3& point, SurfaceHit& hit) const {

@@ -39,22 +39,27 @@ public:
 
     uint32_t triangleCount() const { return static_cast<uint32_t>(triangleCorners_.size()); }
 
+    // Whether closest-point searches measure tree nodes with AVX where the
+    // processor has it (the default); with false they keep to SSE2, as on a
+    // processor without it. For every mesh of the process.
+    static void allowAvx(bool allowed);
+
 private:
     struct Triangle {
         uint32_t polygon = 0;
         std::array<uint32_t, 3> corners{{0, 0, 0}}; // corner positions within the polygon
     };
     using Corners = std::array<uint32_t, 3>; // a triangle's vertex ids
-    // An inner node of the closest-point tree holds its (up to four)
-    // children's boxes (two cache lines): lo[k][c] and hi[k][c] are child c's
+    // An inner node of the closest-point tree holds its (up to eight)
+    // children's boxes (four cache lines): lo[k][c] and hi[k][c] are child c's
     // bounds on axis k. A child reference >= 0 is an inner node; kNoChild
     // marks an unused place; any other negative one r is the leaf of slots
     // [~r >> 3, + (~r & 7)).
+    static constexpr int kWidth = 8;
     struct alignas(64) Node {
-        float lo[3][4];
-        float hi[3][4];
-        int32_t child[4];
-        uint32_t unused[4];
+        float lo[3][kWidth];
+        float hi[3][kWidth];
+        int32_t child[kWidth];
     };
     static constexpr int32_t kNoChild = -1; // ~0 would be a leaf without slots
     struct Box {
@@ -71,6 +76,11 @@ private:
     // barycentric weights; -1 without triangles. A `seed` slot (not negative)
     // is tested first: an answer near it is found faster.
     int64_t closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
+    struct FourAtATime; // ways of measuring a node's children
+    struct EightAtOnce;
+    struct Search;
+    template <class Children>
+    int64_t searchTree(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
     SurfaceTriangle slotTriangle(uint32_t slot) const;
     void buildUvGrid();
     uint32_t uvCell(double value, int axis) const;

@@ -63,8 +63,22 @@ PlainMesh sheet(uint32_t side) {
     return PlainMesh(std::move(points), std::move(triangles));
 }
 
-TEST(PlainMeshClosest, LargeMeshMatchesEveryTriangle) {
-    // Large enough for the tree's subtrees to be built as separate tasks.
+// Every comparison runs both ways of measuring tree nodes: with AVX (where
+// the processor has it) and with SSE2 alone.
+class PlainMeshClosestPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { PlainMesh::allowAvx(GetParam()); }
+    void TearDown() override { PlainMesh::allowAvx(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Search, PlainMeshClosestPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("AvxWhereThere") : std::string("Sse2Only");
+                         });
+
+TEST_P(PlainMeshClosestPaths, LargeMeshMatchesEveryTriangle) {
+    // Large enough for the tree's subtrees to be built as separate tasks, and
+    // for several levels of eight-child nodes above the leaves.
     const PlainMesh mesh = sheet(90);
     ASSERT_EQ(mesh.triangleCount(), 2u * 89 * 89);
     std::vector<Point3> queries;
@@ -93,7 +107,7 @@ TEST(PlainMeshClosest, LargeMeshMatchesEveryTriangle) {
     expectBatchSameAsEveryTriangle(mesh, queries, "vertices and edges batch");
 }
 
-TEST(PlainMeshClosest, TiesAndOddTriangles) {
+TEST_P(PlainMeshClosestPaths, TiesAndOddTriangles) {
     struct Case {
         const char* what;
         std::vector<Point3> points;
