@@ -145,6 +145,12 @@ VELANE_WIDE inline int64_t runStart(const uint32_t* verts, uint32_t limit) {
     return same == 0xFFFF ? static_cast<int64_t>(first) : -1;
 }
 
+// The factor opacity * mask of row v (a row past the mask, or no mask, takes
+// the opacity alone).
+inline float rowFactor(float opacity, const float* mask, uint32_t maskCount, size_t v) {
+    return mask && v < maskCount ? opacity * mask[v] : opacity;
+}
+
 // The factors opacity * mask of the 16 rows from row v on (rows past the
 // mask, or no mask, take the opacity alone).
 VELANE_WIDE inline __m512 runFactors(float opacity, const float* mask, uint32_t maskCount, size_t v) {
@@ -154,7 +160,7 @@ VELANE_WIDE inline __m512 runFactors(float opacity, const float* mask, uint32_t 
     } else if (mask && v < maskCount) {
         alignas(64) float alpha[kWidth];
         for (uint32_t i = 0; i < kWidth; ++i)
-            alpha[i] = v + i < maskCount ? opacity * mask[v + i] : opacity;
+            alpha[i] = rowFactor(opacity, mask, maskCount, v + i);
         a = _mm512_load_ps(alpha);
     }
     return a;
@@ -189,10 +195,7 @@ VELANE_WIDE void blendRowsWide(const float* source, uint32_t sourceRows, float* 
             if (v < sourceRows) {
                 src[i] = source + static_cast<size_t>(v) * kWidth;
                 dst[i] = target + static_cast<size_t>(v) * kWidth;
-                float a = opacity;
-                if (mask && v < maskCount)
-                    a *= mask[v];
-                alpha[i] = a;
+                alpha[i] = rowFactor(opacity, mask, maskCount, v);
             } else {
                 src[i] = kZeroRow;
                 dst[i] = spare;
@@ -238,11 +241,8 @@ VELANE_WIDE void setRowsWide(const float* source, uint32_t sourceRows, float* ta
                 _mm512_storeu_ps(t, _mm512_setzero_ps());
                 continue;
             }
-            float a = opacity;
-            if (mask && v < maskCount)
-                a *= mask[v];
-            _mm512_storeu_ps(
-                t, _mm512_mul_ps(_mm512_set1_ps(a), _mm512_loadu_ps(source + static_cast<size_t>(v) * kWidth)));
+            _mm512_storeu_ps(t, _mm512_mul_ps(_mm512_set1_ps(rowFactor(opacity, mask, maskCount, v)),
+                                              _mm512_loadu_ps(source + static_cast<size_t>(v) * kWidth)));
         }
     }
 }

@@ -211,34 +211,46 @@ void blendRows(const Layer* child, const LayerWeights& source, LayerWeights& tar
     }
 }
 
-// Whether a blend of `source` (onto the leading columns of `target`) goes
-// through the wide 16-column kernels.
-bool takesWideRows(const LayerWeights& source, const LayerWeights& target) {
+// Whether a blend of `source` onto the leading columns of `target` is one of
+// 16 columns everywhere, the usual skin, which gets the unrolled rows.
+bool sixteenWide(const LayerWeights& source, const LayerWeights& target) {
     constexpr uint32_t kWidth = 16;
-    return source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth &&
-           wideRowKernelsAvailable();
+    return source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth;
 }
+
+// Whether such a blend goes through the wide 16-column kernels.
+bool takesWideRows(const LayerWeights& source, const LayerWeights& target) {
+    return sixteenWide(source, target) && wideRowKernelsAvailable();
+}
+
+// The mask a child's rows are blended with, as the wide kernels take it.
+struct KernelMask {
+    const float* data = nullptr;
+    uint32_t count = 0;
+    explicit KernelMask(const Layer* child) {
+        if (const FloatArray* mask = child->effectiveMask()) {
+            data = mask->data;
+            count = mask->count;
+        }
+    }
+};
 
 // The blend of `child` into rows that are all zero (see setRows16).
 void setRowsOf(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
                uint32_t n) {
-    const FloatArray* mask = child->effectiveMask();
-    setRows16(source.data, source.rows, target.data, verts, n, child->opacity, mask ? mask->data : nullptr,
-              mask ? mask->count : 0);
+    const KernelMask mask(child);
+    setRows16(source.data, source.rows, target.data, verts, n, child->opacity, mask.data, mask.count);
 }
 
-// The usual case, a skin of 16 influences everywhere, gets the unrolled rows.
 template <bool Contiguous>
 void blendBlock(const Layer* child, const LayerWeights& source, LayerWeights& target, const uint32_t* verts,
                 uint32_t n) {
-    constexpr uint32_t kWidth = 16;
-    if (Contiguous && source.usedColumns() == kWidth && source.columns == kWidth && target.columns == kWidth) {
+    if (Contiguous && sixteenWide(source, target)) {
         if (wideRowKernelsAvailable()) {
-            const FloatArray* mask = child->effectiveMask();
-            blendRows16(source.data, source.rows, target.data, verts, n, child->opacity, mask ? mask->data : nullptr,
-                        mask ? mask->count : 0);
+            const KernelMask mask(child);
+            blendRows16(source.data, source.rows, target.data, verts, n, child->opacity, mask.data, mask.count);
         } else {
-            blendRows<Contiguous, kWidth>(child, source, target, verts, n);
+            blendRows<Contiguous, 16>(child, source, target, verts, n);
         }
     } else
         blendRows<Contiguous>(child, source, target, verts, n);
