@@ -151,14 +151,9 @@ LayerDataSnapshot::WeightsChunk LayerDataSnapshot::readWeights(const VertexSet& 
     constexpr uint32_t kAhead = 4;
     for (uint32_t p = 0; p < count; ++p) {
         const uint32_t v = chunk.vertices.at(p);
-#if defined(__GNUC__)
         // The rows come from memory: ask for them a few vertices early.
-        if (p + kAhead < count && chunk.vertices.at(p + kAhead) < source.rows) {
-            const float* ahead = source.row(chunk.vertices.at(p + kAhead));
-            for (size_t c = 0; c < source.columns; c += 16)
-                __builtin_prefetch(ahead + c);
-        }
-#endif
+        if (p + kAhead < count && chunk.vertices.at(p + kAhead) < source.rows)
+            prefetchRow(source.row(chunk.vertices.at(p + kAhead)), source.columns);
         if (v < source.rows) {
             if (end + width > chunk.columns.size()) {
                 chunk.columns.resize(2 * chunk.columns.size());

@@ -52,6 +52,18 @@ inline float sumRow(const float* r, uint32_t n) {
 }
 #endif
 
+// Asks for the cache lines of a row of n floats ahead of reading it.
+inline void prefetchRow(const float* r, uint32_t n) {
+#if defined(__GNUC__)
+    constexpr uint32_t kLine = 64 / sizeof(float);
+    for (uint32_t c = 0; c < n; c += kLine)
+        __builtin_prefetch(r + c);
+#else
+    (void)r;
+    (void)n;
+#endif
+}
+
 inline void scaleFloats(float* r, uint32_t n, float factor) {
     for (uint32_t c = 0; c < n; ++c)
         r[c] *= factor;

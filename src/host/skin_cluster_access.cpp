@@ -374,22 +374,6 @@ MDagPath writePathFor(const MObject& skinCluster, const MObject& mesh) {
     return path;
 }
 
-namespace {
-
-// Asks for the cache lines of a row of `columns` floats.
-inline void prefetchRow(const float* row, uint32_t columns) {
-#if defined(__GNUC__)
-    constexpr uint32_t kLine = 64 / sizeof(float);
-    for (uint32_t c = 0; c < columns; c += kLine)
-        __builtin_prefetch(row + c);
-#else
-    (void)row;
-    (void)columns;
-#endif
-}
-
-} // namespace
-
 void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
                                    const std::vector<uint32_t>& influences, const LayerWeights& root,
                                    MDoubleArray& buffer) {
