@@ -641,6 +641,15 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
 // distance, at most a little under the largest finite float, with the child's
 // place in the three lowest bits; far ones get keys above every near one.
 // Such keys are distinct and order as the distances do (none is negative).
+namespace {
+// The parts of a child's key: the distance is capped below kKeyCap and its
+// three lowest bits cleared (kKeyDistanceBits) for the child's place; far
+// children get kFarKey, above every near one.
+constexpr int32_t kKeyCap = 0x7f7ffff0;
+constexpr int32_t kFarKey = 0x7f7ffff8;
+constexpr int32_t kKeyDistanceBits = ~7;
+} // namespace
+
 struct PlainMesh::FourAtATime {
     static unsigned measure(const Node& node, const __m128 (&pBelow)[3], const __m128 (&pAbove)[3], float limit,
                             float (&distance)[kWidth], int& nearest) {
@@ -662,9 +671,9 @@ struct PlainMesh::FourAtATime {
             nearest = nearMask ? __builtin_ctz(nearMask) : 0;
             return nearMask;
         }
-        const __m128 cap = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff0));
-        const __m128 farKey = _mm_castsi128_ps(_mm_set1_epi32(0x7f7ffff8));
-        const __m128 lowBits = _mm_castsi128_ps(_mm_set1_epi32(~7));
+        const __m128 cap = _mm_castsi128_ps(_mm_set1_epi32(kKeyCap));
+        const __m128 farKey = _mm_castsi128_ps(_mm_set1_epi32(kFarKey));
+        const __m128 lowBits = _mm_castsi128_ps(_mm_set1_epi32(kKeyDistanceBits));
         const __m128 place[2] = {_mm_castsi128_ps(_mm_setr_epi32(0, 1, 2, 3)),
                                  _mm_castsi128_ps(_mm_setr_epi32(4, 5, 6, 7))};
         __m128 key[2];
@@ -703,11 +712,11 @@ struct PlainMesh::EightAtOnce {
             nearest = nearMask ? __builtin_ctz(nearMask) : 0;
             return nearMask;
         }
-        const __m256 measured = _mm256_and_ps(_mm256_min_ps(sum, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f7ffff0))),
-                                              _mm256_castsi256_ps(_mm256_set1_epi32(~7)));
+        const __m256 measured = _mm256_and_ps(_mm256_min_ps(sum, _mm256_castsi256_ps(_mm256_set1_epi32(kKeyCap))),
+                                              _mm256_castsi256_ps(_mm256_set1_epi32(kKeyDistanceBits)));
         const __m256 key =
             _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(near, measured),
-                                      _mm256_andnot_ps(near, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f7ffff8)))),
+                                      _mm256_andnot_ps(near, _mm256_castsi256_ps(_mm256_set1_epi32(kFarKey)))),
                          _mm256_castsi256_ps(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
         __m128 least = _mm_min_ps(_mm256_castps256_ps128(key), _mm256_extractf128_ps(key, 1));
         least = _mm_min_ps(least, _mm_permute_ps(least, 0x4e));
