@@ -10,11 +10,13 @@
 
 #include <maya/MFnMesh.h>
 #include <maya/MFnMeshData.h>
+#include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
 #include <maya/MSpace.h>
 #include <maya/MStatus.h>
+#include <maya/MString.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -311,6 +313,17 @@ public:
         return value;
     }
 
+    // A weight, mask or dq value: a float in 0..1. Values outside are clamped
+    // and counted in `outside`, as loading a scene does.
+    float fractionAt(const Value& value, const std::string& where, rapidjson::SizeType i, uint64_t& outside) const {
+        const float f = floatAt(value, where, i);
+        const double d = value.GetDouble();
+        if (d >= 0.0 && d <= 1.0)
+            return f;
+        ++outside;
+        return d > 0.0 ? 1.0f : 0.0f;
+    }
+
     // A number a float holds (any JSON number kind).
     float floatAt(const Value& value, const std::string& where, rapidjson::SizeType i) const {
         if (!value.IsNumber())
@@ -388,9 +401,10 @@ int32_t influenceOfKey(const FileReader& reader, const Value& key, const std::st
 }
 
 // `tableEntries` adds up the influence lookup entries of the layers read so far
-// (layerdata::kMaxInfluenceTableEntries bounds them).
+// (layerdata::kMaxInfluenceTableEntries bounds them); `outside` counts the
+// weights clamped into 0..1.
 void readLayerWeights(const FileReader& reader, const Value& influences, const std::string& where, Layer& layer,
-                      std::size_t& tableEntries) {
+                      std::size_t& tableEntries, uint64_t& outside) {
     const uint32_t vertexCount = layer.manager->vertexCount;
     LayerWeights& weights = layer.weights;
     if (influences.MemberCount() == 0)
@@ -441,7 +455,7 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
             const uint32_t end = std::min(last, static_cast<uint32_t>(values.Size()));
             float* out = weights.data + c.column;
             for (uint32_t v = first; v < end; ++v)
-                out[static_cast<std::size_t>(v) * stride] = reader.floatAt(values[v], c.where, v);
+                out[static_cast<std::size_t>(v) * stride] = reader.fractionAt(values[v], c.where, v, outside);
         }
     }
     for (const Column& c : columns)
@@ -490,6 +504,8 @@ struct ReadLayers {
     std::map<int32_t, int32_t> byFileId;
     // Influence lookup entries of the layers so far (see readLayerWeights).
     std::size_t tableEntries = 0;
+    // Weights outside 0..1, clamped.
+    uint64_t outside = 0;
 };
 
 void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeType index, SkinLayerManager& manager,
@@ -542,7 +558,7 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
         opacity && opacity->IsNumber() ? static_cast<float>(std::clamp(opacity->GetDouble(), 0.0, 1.0)) : 1.0f;
 
     if (const Value* influences = reader.object(element, "influences", in, false))
-        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, read.tableEntries);
+        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, read.tableEntries, read.outside);
 
     if (const Value* effects = reader.object(element, "effects", in, false)) {
         MirrorEffectConfig& config = layer->effects.config;
@@ -619,8 +635,8 @@ std::string importJsonWeightsText(const char* text, std::size_t size, const std:
     fresh.meshData = buildMesh(reader, meshValue);
     fresh.manager = std::make_unique<SkinLayerManager>();
     fresh.manager->setInputMesh(mayaHandle(fresh.meshData));
+    ReadLayers read;
     if (layers) {
-        ReadLayers read;
         for (rapidjson::SizeType i = 0; i < layers->Size(); ++i)
             readLayer(reader, (*layers)[i], i, *fresh.manager, read);
         layerdata::attachInOrder(*fresh.manager->root, read.layers, read.parents);
@@ -641,6 +657,10 @@ std::string importJsonWeightsText(const char* text, std::size_t size, const std:
     writer.EndObject();
 
     replaceReferenceMesh(std::move(fresh));
+    if (read.outside)
+        MGlobal::displayWarning(MString(("Velane: the weights file " + quoted(path) + " held " +
+                                         std::to_string(read.outside) + " weights outside 0..1; they were clamped")
+                                            .c_str()));
     return std::string(result.GetString(), result.GetSize());
 }
 
