@@ -316,6 +316,16 @@ TEST_F(TransferCommand, LongUndoAndRedoSequencesGiveEveryStateBackExactly) {
             "\\\"-reference-mesh-\\\", \\\"influencesMapping\\\": [0, 1, 1, 0, 2, 2]}\"",
         "vln2Layers -rm -id 3 dst",
         "vln2Layers -id 3 -mlw true -mlm true -md 1 src",
+        "select -r src.vtx[0:9]; vln2Tools \"{\\\"tool\\\": \\\"floodWeights\\\", \\\"target\\\": \\\"src\\\", "
+        "\\\"layer\\\": 3, \\\"mode\\\": 1, \\\"intensity\\\": 0.7, \\\"iterations\\\": 1, \\\"influence\\\": 0, "
+        "\\\"mirror\\\": true}\"",
+        "select -r src.vtx[0:20]; vln2Tools \"{\\\"tool\\\": \\\"floodWeights\\\", \\\"target\\\": \\\"src\\\", "
+        "\\\"layer\\\": 3, \\\"mode\\\": 1, \\\"intensity\\\": 0.3, \\\"iterations\\\": 1, \\\"influence\\\": "
+        "\\\"mask\\\", \\\"mirror\\\": true}\"",
+        "select -r dst.vtx[0:5]; vln2Tools \"{\\\"tool\\\": \\\"unifyWeights\\\", \\\"target\\\": \\\"dst\\\", "
+        "\\\"layer\\\": 5}\"",
+        "select -cl; vln2Tools \"{\\\"tool\\\": \\\"closestJoint\\\", \\\"target\\\": \\\"dst\\\", \\\"layer\\\": 8, "
+        "\\\"influences\\\": [0, 1, 2]}\"",
     };
     std::vector<Scene> states = {sceneNow(dense.size(), coarse.size())};
     for (const std::string& step : steps) {
@@ -323,21 +333,24 @@ TEST_F(TransferCommand, LongUndoAndRedoSequencesGiveEveryStateBackExactly) {
         states.push_back(sceneNow(dense.size(), coarse.size()));
         EXPECT_FALSE(states.back() == states[states.size() - 2]) << step << " changed nothing";
     }
+    // A selection made with a step is an undo entry of its own.
+    auto undos = [&](size_t k) { return steps[k].rfind("select", 0) == 0 ? "undo; undo" : "undo"; };
+    auto redos = [&](size_t k) { return steps[k].rfind("select", 0) == 0 ? "redo; redo" : "redo"; };
     for (int round = 0; round < 2; ++round) {
         for (size_t k = steps.size(); k-- > 0;) {
-            ok("undo");
+            ok(undos(k));
             EXPECT_TRUE(sceneNow(dense.size(), coarse.size()) == states[k])
                 << "round " << round << " undo of " << steps[k];
         }
         for (size_t k = 0; k < steps.size(); ++k) {
-            ok("redo");
+            ok(redos(k));
             EXPECT_TRUE(sceneNow(dense.size(), coarse.size()) == states[k + 1])
                 << "round " << round << " redo of " << steps[k];
         }
     }
     // Part way back, then other edits, undone again.
-    for (int k = 0; k < 4; ++k)
-        ok("undo");
+    for (size_t k = steps.size(); k-- > 4;)
+        ok(undos(k));
     ASSERT_TRUE(sceneNow(dense.size(), coarse.size()) == states[4]);
     ok(steps[2]);
     ok("vln2Layers -id 2 -mlw true -mlm true -md 3 dst");
