@@ -427,6 +427,16 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
         return R"({"mesh": {"triangles": )" + triangles + R"(, "vertPositions": )" + positions + "}}";
     };
     const std::string positions = "[0, 0, 0, 1, 0, 0, 0, 1, 0]";
+    // A mesh of 20000 vertices whose one layer names 1000 influences with no numbers: about 130 kB
+    // of text asking for 20 million weights.
+    std::string widePositions = "[0,0,0";
+    for (int v = 1; v < 20000; ++v)
+        widePositions += ",0,0,0";
+    std::string wideKeys;
+    for (int i = 0; i < 1000; ++i)
+        wideKeys += (i ? ", \"" : "\"") + std::to_string(i) + "\": []";
+    const std::string wide = R"({"mesh": {"triangles": [0, 1, 2], "vertPositions": )" + widePositions +
+                             R"(]}, "layers": [{"influences": {)" + wideKeys + "}}]}";
     struct Case {
         std::string text;
         std::string why; // after "Velane: cannot import the weights file "<path>": "
@@ -483,22 +493,27 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
          R"("layers"[0]."influences"."2"[9] is outside the range of a float)", invalid},
         {stripDocument(R"([{"influences": {"16777216": []}}])"),
          R"("layers"[0]."influences"."16777216" is an influence index above 16777215)", invalid},
+        {wide,
+         R"("layers"[0]."influences": the layers' weights would take 20000000 values, far more than the file )"
+         R"(holds)",
+         invalid},
         // Each layer alone may use the largest index, but not every layer of a short file.
         {stripDocument(R"([{"influences": {"16777215": []}}, {"influences": {"16777215": []}}])"),
          R"("layers"[1]."influences"."16777215": the influence indices of the layers together are too large)", invalid},
     };
     for (const Case& c : cases) {
         const std::string prefix = "Velane: cannot import the weights file \"" + file("in.json") + "\": ";
+        const std::string text = c.text.substr(0, 300);
         try {
             writeFile(file("in.json"), c.text);
             importJsonWeightsFile(file("in.json"));
-            ADD_FAILURE() << "accepted: " << c.text;
+            ADD_FAILURE() << "accepted: " << text;
         } catch (const StatusException& e) {
-            EXPECT_EQ(e.what(), prefix + c.why) << c.text;
-            EXPECT_EQ(e.code(), c.code) << c.text;
+            EXPECT_EQ(e.what(), prefix + c.why) << text;
+            EXPECT_EQ(e.code(), c.code) << text;
         }
-        EXPECT_EQ(referenceMesh().manager.get(), kept) << c.text;
-        EXPECT_EQ(describe(*kept), keptLayers) << c.text;
+        EXPECT_EQ(referenceMesh().manager.get(), kept) << text;
+        EXPECT_EQ(describe(*kept), keptLayers) << text;
     }
 
     // Files that cannot be read.
