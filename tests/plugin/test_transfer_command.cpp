@@ -190,6 +190,25 @@ TEST_F(TransferCommand, UndoOntoAMeshWithoutLayersGivesItsSkinWeightsBack) {
     }
 }
 
+// The undone copies keep their mirrored copies while they are out: a mirror axis changed meanwhile
+// must show when the redo brings them back, as on copies made after the change.
+TEST_F(TransferCommand, RedoneCopiesMirrorByTheSettingsOfNow) {
+    ok("vln2Layers -id 3 -cme -mlw true -mlm true src");
+    ok("vln2Layers -cmm -im \"0,2,2,0,1,1\" -ma x dst");
+    const std::string transfer = "vln2Layers -tsd -im \"0,0,1,1,2,2\" src dst";
+    ok(transfer);
+    const std::vector<double> acrossX = skin("dst", "skB", coarse.size());
+    ok("undo");
+    ok("vln2Layers -cmm -ma z dst");
+    ok("redo");
+    const std::vector<double> redone = skin("dst", "skB", coarse.size());
+    ok("undo");
+    ok(transfer);
+    const std::vector<double> acrossZ = skin("dst", "skB", coarse.size());
+    EXPECT_NE(acrossZ, acrossX);
+    EXPECT_EQ(redone, acrossZ);
+}
+
 TEST_F(TransferCommand, AnOddLengthMappingUsesItsWholePairsOnly) {
     ok("vln2Layers -tsd -im \"0,0,1,1,2\" src dst");
     for (int id : {2, 4}) {
