@@ -313,8 +313,8 @@ public:
         return value;
     }
 
-    // A weight, mask or dq value: a float in 0..1. Values outside are clamped
-    // and counted in `outside`, as loading a scene does.
+    // A weight: a float in 0..1. Values outside are clamped and counted in
+    // `outside`, as loading a scene does.
     float fractionAt(const Value& value, const std::string& where, rapidjson::SizeType i, uint64_t& outside) const {
         const float f = floatAt(value, where, i);
         const double d = value.GetDouble();
