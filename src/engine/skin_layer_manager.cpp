@@ -72,7 +72,12 @@ void SkinLayerManager::restoreSubtree(std::vector<std::unique_ptr<Layer>>&& take
         uint32_t id = layer->id;
         // The vertex count may have changed while the layers were out.
         fitLayer(*layer, vertexCount);
+        Layer* back = layer.get();
         layers[id] = std::move(layer);
+        // So may the mirror settings, which only recompute the layers registered
+        // at the time: the mirrored copies are made again.
+        if (back->effects.config.anyActive())
+            back->effects.callRecompute();
     }
     taken.clear();
 }

@@ -88,7 +88,8 @@ public:
     // no registered layer is left pointing into storage someone else owns.
     // The root cannot be taken.
     std::vector<std::unique_ptr<Layer>> takeSubtree(Layer* layer);
-    // Registers layers taken by takeSubtree again under their own ids.
+    // Registers layers taken by takeSubtree again under their own ids; those
+    // with a mirror effect on are marked for recomputing their mirrored copies.
     void restoreSubtree(std::vector<std::unique_ptr<Layer>>&& taken);
     void setCurrentLayer(Layer* layer);
     void ensureCurrentLayer();

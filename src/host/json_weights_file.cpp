@@ -10,11 +10,13 @@
 
 #include <maya/MFnMesh.h>
 #include <maya/MFnMeshData.h>
+#include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
 #include <maya/MSpace.h>
 #include <maya/MStatus.h>
+#include <maya/MString.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -311,6 +313,17 @@ public:
         return value;
     }
 
+    // A weight: a float in 0..1. Values outside are clamped and counted in
+    // `outside`, as loading a scene does.
+    float fractionAt(const Value& value, const std::string& where, rapidjson::SizeType i, uint64_t& outside) const {
+        const float f = floatAt(value, where, i);
+        const double d = value.GetDouble();
+        if (d >= 0.0 && d <= 1.0)
+            return f;
+        ++outside;
+        return d > 0.0 ? 1.0f : 0.0f;
+    }
+
     // A number a float holds (any JSON number kind).
     float floatAt(const Value& value, const std::string& where, rapidjson::SizeType i) const {
         if (!value.IsNumber())
@@ -387,10 +400,39 @@ int32_t influenceOfKey(const FileReader& reader, const Value& key, const std::st
     return static_cast<int32_t>(influence);
 }
 
-// `tableEntries` adds up the influence lookup entries of the layers read so far
-// (layerdata::kMaxInfluenceTableEntries bounds them).
+// Weights a file may ask for beyond four per byte of its text: 64 MB of
+// columns that its short arrays leave to zeros.
+constexpr uint64_t kSpareCells = uint64_t(1) << 24;
+
+// The layers read so far, put in the tree once all are read.
+struct ReadLayers {
+    std::vector<Layer*> layers; // in the file's order
+    // Per layer, where it goes (see layerdata::attachInOrder): the index in `layers`
+    // of its parent, -1 for the root, -2 for outside the tree.
+    std::vector<int32_t> parents;
+    // Indices in `layers` by the file's ids. A layer whose id was already taken gets
+    // another one in the manager, so parents are found by the file's ids, not the
+    // manager's.
+    std::map<int32_t, int32_t> byFileId;
+    // Influence lookup entries of the layers so far (see readLayerWeights).
+    std::size_t tableEntries = 0;
+    // Weights outside 0..1, clamped.
+    uint64_t outside = 0;
+    // Weights the layers' matrices hold so far, and how many the file may ask
+    // for (see readLayerWeights).
+    uint64_t cells = 0;
+    uint64_t cellBudget = 0;
+};
+
+// Counts the influence lookup entries (layerdata::kMaxInfluenceTableEntries
+// bounds them), the matrix cells and the weights clamped into 0..1 in `read`.
+// Arrays may be short (their missing numbers are zeros), so a few bytes of keys
+// can ask for a column as long as the mesh: the cells of all layers together
+// may not run far beyond what the file could hold.
 void readLayerWeights(const FileReader& reader, const Value& influences, const std::string& where, Layer& layer,
-                      std::size_t& tableEntries) {
+                      ReadLayers& read) {
+    std::size_t& tableEntries = read.tableEntries;
+    uint64_t& outside = read.outside;
     const uint32_t vertexCount = layer.manager->vertexCount;
     LayerWeights& weights = layer.weights;
     if (influences.MemberCount() == 0)
@@ -426,6 +468,10 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
         distinct.push_back(c.influence);
     std::sort(distinct.begin(), distinct.end());
     const auto distinctCount = static_cast<uint32_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+    read.cells += static_cast<uint64_t>(vertexCount) * distinctCount;
+    if (read.cells > read.cellBudget)
+        reader.fail(where.substr(0, where.size() - 1) + ": the layers' weights would take " +
+                    std::to_string(read.cells) + " values, far more than the file holds");
     weights.resize(vertexCount, std::max(weights.columns, distinctCount), false);
     for (Column& c : columns)
         c.column = static_cast<uint32_t>(weights.ensureColumn(c.influence));
@@ -441,7 +487,7 @@ void readLayerWeights(const FileReader& reader, const Value& influences, const s
             const uint32_t end = std::min(last, static_cast<uint32_t>(values.Size()));
             float* out = weights.data + c.column;
             for (uint32_t v = first; v < end; ++v)
-                out[static_cast<std::size_t>(v) * stride] = reader.floatAt(values[v], c.where, v);
+                out[static_cast<std::size_t>(v) * stride] = reader.fractionAt(values[v], c.where, v, outside);
         }
     }
     for (const Column& c : columns)
@@ -477,20 +523,6 @@ bool nestedDeeperThan(const char* text, std::size_t size, int limit) {
     }
     return false;
 }
-
-// The layers read so far, put in the tree once all are read.
-struct ReadLayers {
-    std::vector<Layer*> layers; // in the file's order
-    // Per layer, where it goes (see layerdata::attachInOrder): the index in `layers`
-    // of its parent, -1 for the root, -2 for outside the tree.
-    std::vector<int32_t> parents;
-    // Indices in `layers` by the file's ids. A layer whose id was already taken gets
-    // another one in the manager, so parents are found by the file's ids, not the
-    // manager's.
-    std::map<int32_t, int32_t> byFileId;
-    // Influence lookup entries of the layers so far (see readLayerWeights).
-    std::size_t tableEntries = 0;
-};
 
 void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeType index, SkinLayerManager& manager,
                ReadLayers& read) {
@@ -542,7 +574,7 @@ void readLayer(const FileReader& reader, const Value& element, rapidjson::SizeTy
         opacity && opacity->IsNumber() ? static_cast<float>(std::clamp(opacity->GetDouble(), 0.0, 1.0)) : 1.0f;
 
     if (const Value* influences = reader.object(element, "influences", in, false))
-        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, read.tableEntries);
+        readLayerWeights(reader, *influences, in + quoted("influences") + ".", *layer, read);
 
     if (const Value* effects = reader.object(element, "effects", in, false)) {
         MirrorEffectConfig& config = layer->effects.config;
@@ -619,8 +651,9 @@ std::string importJsonWeightsText(const char* text, std::size_t size, const std:
     fresh.meshData = buildMesh(reader, meshValue);
     fresh.manager = std::make_unique<SkinLayerManager>();
     fresh.manager->setInputMesh(mayaHandle(fresh.meshData));
+    ReadLayers read;
+    read.cellBudget = 4 * static_cast<uint64_t>(size) + kSpareCells;
     if (layers) {
-        ReadLayers read;
         for (rapidjson::SizeType i = 0; i < layers->Size(); ++i)
             readLayer(reader, (*layers)[i], i, *fresh.manager, read);
         layerdata::attachInOrder(*fresh.manager->root, read.layers, read.parents);
@@ -641,6 +674,10 @@ std::string importJsonWeightsText(const char* text, std::size_t size, const std:
     writer.EndObject();
 
     replaceReferenceMesh(std::move(fresh));
+    if (read.outside)
+        MGlobal::displayWarning(MString(("Velane: the weights file " + quoted(path) + " held " +
+                                         std::to_string(read.outside) + " weights outside 0..1; they were clamped")
+                                            .c_str()));
     return std::string(result.GetString(), result.GetSize());
 }
 

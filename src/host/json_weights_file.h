@@ -28,6 +28,7 @@ void exportJsonWeightsFile(const SkinLayerManager& manager, const std::string& p
 // object {"influences": <the file's "influences" value or null>}. A file that
 // cannot be read, is not valid JSON or breaks the layout throws StatusException
 // naming the file and what is wrong, and leaves the reference mesh as it was.
+// Weights outside 0..1 are clamped into it, with a warning that counts them.
 std::string importJsonWeightsFile(const std::string& path);
 
 // The same for the `size` bytes of a file's text already in memory; `path`

@@ -315,6 +315,7 @@ TEST_F(JsonWeightsFile, ImportRules) {
         std::string layers;
         std::string layersRead; // describe() of the imported manager
         std::string tree;
+        std::string warning; // shown by the import ("" none)
     };
     const Case cases[] = {
         {"opacity as any number; a non-number keeps 1",
@@ -322,11 +323,20 @@ TEST_F(JsonWeightsFile, ImportRules) {
              {"id": 5, "opacity": "x"}, {"id": 6, "opacity": 2}, {"id": 7, "opacity": -1e30}])",
          "1:@0#0 on 0 fx000\n2:@0#1 on 0 fx000\n3:@0#2 on 1 fx000\n4:@0#3 on 0.5 fx000\n5:@0#4 on 1 fx000\n"
          "6:@0#5 on 1 fx000\n7:@0#6 on 0 fx000\n",
-         "1 2 3 4 5 6 7"},
+         "1 2 3 4 5 6 7", ""},
         {"short influence arrays end in zeros, long ones are cut at the vertex count; keys by leading digits",
-         R"([{"id": 1, "name": "a", "influences": {"17": [1, 2, 3, 4, 5], "3x": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10],
-             "x": [0.5]}}])",
-         "1:a@0#0 on 1 fx000 17=1,2,3,4,5,0,0,0 3=1,2,3,4,5,6,7,8 0=0.5,0,0,0,0,0,0,0\n", "1"},
+         R"([{"id": 1, "name": "a", "influences": {"17": [1, 0.5, 0.25, 0.125, 0.0625],
+             "3x": [0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1, 0.5], "x": [0.5]}}])",
+         "1:a@0#0 on 1 fx000 17=1,0.5,0.25,0.125,0.0625,0,0,0 3=0,0.125,0.25,0.375,0.5,0.625,0.75,0.875 "
+         "0=0.5,0,0,0,0,0,0,0\n",
+         "1", ""},
+        // Weights are fractions, as the layers command and saved scenes keep them: negative ones would
+        // become negative skin weights once transferred.
+        {"weights outside 0..1 are clamped, with a warning",
+         R"([{"id": 1, "influences": {"0": [-0.5, 2, 0.25, 1, 0, -1e-9, 1.0000001, 0.5]}},
+             {"id": 2, "influences": {"1": [3e38]}}])",
+         "1:@0#0 on 1 fx000 0=0,1,0.25,1,0,0,1,0.5\n2:@0#1 on 1 fx000 1=1,0,0,0,0,0,0,0\n", "1 2",
+         "Velane: the weights file \"<file>\" held 5 weights outside 0..1; they were clamped"},
         {"parents by the file's ids, appended in file order; a parent listed later or unknown leaves the layer out",
          R"([{"id": 4, "name": "f4", "parentId": 2}, {"id": 2, "name": "f2", "parentId": null},
              {"id": 3, "name": "f3", "parentId": 2}, {"id": 5, "name": "f5", "parentId": 2},
@@ -336,19 +346,28 @@ TEST_F(JsonWeightsFile, ImportRules) {
          // Layer ids are kept while not taken: file id 4 takes 4, so file ids 2, 3, ... become 5, 6, ...
          "4:f4@- on 1 fx000\n5:f2@0#0 on 1 fx000\n6:f3@5#0 on 1 fx000\n7:f5@5#1 on 1 fx000\n8:f6@0#1 on 1 fx000\n"
          "9:f7@- on 1 fx000\n10:f8@- on 1 fx000\n11:f9@- on 1 fx000\n12:f10@4#0 on 1 fx000\n13:f11@0#2 on 1 fx000\n",
-         "5[6 7] 8 13"},
+         "5[6 7] 8 13", ""},
         {"ids already used or missing take the next free id",
          R"([{"id": 3, "name": "a"}, {"id": 3, "name": "b"}, {"name": "c"}, {"id": 2, "name": "d", "parentId": 3}])",
-         "3:a@0#0 on 1 fx000\n4:b@0#1 on 1 fx000\n5:c@0#2 on 1 fx000\n6:d@3#0 on 1 fx000\n", "3[6] 4 5"},
+         "3:a@0#0 on 1 fx000\n4:b@0#1 on 1 fx000\n5:c@0#2 on 1 fx000\n6:d@3#0 on 1 fx000\n", "3[6] 4 5", ""},
         {"enabled is true unless false; effects take booleans only",
          R"([{"id": 1, "enabled": false}, {"id": 2, "enabled": "no"}, {"id": 3, "enabled": 0},
              {"id": 4, "effects": {"mirrorMask": true, "mirrorWeights": 1, "mirrorDq": true}}])",
-         "1:@0#0 off 1 fx000\n2:@0#1 on 1 fx000\n3:@0#2 on 1 fx000\n4:@0#3 on 1 fx101\n", "1 2 3 4"},
-        {"no layers", "[]", "", ""},
+         "1:@0#0 off 1 fx000\n2:@0#1 on 1 fx000\n3:@0#2 on 1 fx000\n4:@0#3 on 1 fx101\n", "1 2 3 4", ""},
+        {"no layers", "[]", "", "", ""},
     };
     for (const Case& c : cases) {
         std::string result;
+        mh::Scene::get().clearMessages();
         ASSERT_EQ(importText(stripDocument(c.layers), &result), "") << c.what;
+        std::string warnings;
+        for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
+            if (m.kind == mh::DisplayedMessage::Warning)
+                warnings += m.text;
+        std::string warning = c.warning;
+        if (const size_t at = warning.find("<file>"); at != std::string::npos)
+            warning.replace(at, 6, file("in.json"));
+        EXPECT_EQ(warnings, warning) << c.what;
         const SkinLayerManager& manager = *referenceMesh().manager;
         EXPECT_EQ(manager.vertexCount, 8u) << c.what;
         EXPECT_EQ(describe(manager), c.layersRead) << c.what;
@@ -408,6 +427,16 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
         return R"({"mesh": {"triangles": )" + triangles + R"(, "vertPositions": )" + positions + "}}";
     };
     const std::string positions = "[0, 0, 0, 1, 0, 0, 0, 1, 0]";
+    // A mesh of 20000 vertices whose one layer names 1000 influences with no numbers: about 130 kB
+    // of text asking for 20 million weights.
+    std::string widePositions = "[0,0,0";
+    for (int v = 1; v < 20000; ++v)
+        widePositions += ",0,0,0";
+    std::string wideKeys;
+    for (int i = 0; i < 1000; ++i)
+        wideKeys += (i ? ", \"" : "\"") + std::to_string(i) + "\": []";
+    const std::string wide = R"({"mesh": {"triangles": [0, 1, 2], "vertPositions": )" + widePositions +
+                             R"(]}, "layers": [{"influences": {)" + wideKeys + "}}]}";
     struct Case {
         std::string text;
         std::string why; // after "Velane: cannot import the weights file "<path>": "
@@ -464,22 +493,27 @@ TEST_F(JsonWeightsFile, RefusedDocumentsLeaveTheReferenceMeshAsItWas) {
          R"("layers"[0]."influences"."2"[9] is outside the range of a float)", invalid},
         {stripDocument(R"([{"influences": {"16777216": []}}])"),
          R"("layers"[0]."influences"."16777216" is an influence index above 16777215)", invalid},
+        {wide,
+         R"("layers"[0]."influences": the layers' weights would take 20000000 values, far more than the file )"
+         R"(holds)",
+         invalid},
         // Each layer alone may use the largest index, but not every layer of a short file.
         {stripDocument(R"([{"influences": {"16777215": []}}, {"influences": {"16777215": []}}])"),
          R"("layers"[1]."influences"."16777215": the influence indices of the layers together are too large)", invalid},
     };
     for (const Case& c : cases) {
         const std::string prefix = "Velane: cannot import the weights file \"" + file("in.json") + "\": ";
+        const std::string text = c.text.substr(0, 300);
         try {
             writeFile(file("in.json"), c.text);
             importJsonWeightsFile(file("in.json"));
-            ADD_FAILURE() << "accepted: " << c.text;
+            ADD_FAILURE() << "accepted: " << text;
         } catch (const StatusException& e) {
-            EXPECT_EQ(e.what(), prefix + c.why) << c.text;
-            EXPECT_EQ(e.code(), c.code) << c.text;
+            EXPECT_EQ(e.what(), prefix + c.why) << text;
+            EXPECT_EQ(e.code(), c.code) << text;
         }
-        EXPECT_EQ(referenceMesh().manager.get(), kept) << c.text;
-        EXPECT_EQ(describe(*kept), keptLayers) << c.text;
+        EXPECT_EQ(referenceMesh().manager.get(), kept) << text;
+        EXPECT_EQ(describe(*kept), keptLayers) << text;
     }
 
     // Files that cannot be read.

@@ -428,6 +428,31 @@ TEST_F(MirrorCommands, UvSpaceMapsThroughTheMirrorMeshUvs) {
     }
 }
 
+// A removed layer keeps its mirrored copies while it is out; mirror settings changed meanwhile must
+// show once the removal is undone, as they do on a layer that stayed.
+TEST_F(MirrorCommands, ALayerBroughtBackMirrorsByTheSettingsOfNow) {
+    const std::string settings = "vln2Layers -cmm -im \"0,2,2,0,1,1\" -ma x -mw 0.1 pl";
+    const char* const changes[] = {"-ma z", "-im \"0,0,1,1,2,2\"", "-mw 0"};
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        SetUp();
+        fillLayer();
+        ok(settings);
+        ok("vln2Layers -id 2 -cme -mlw true -mlm true pl");
+        const State before = state();
+        ok(std::string("vln2Layers -cmm ") + change + " pl");
+        const State expected = state();
+        EXPECT_FALSE(expected == before) << "the change shows on a layer in place";
+        ok(settings);
+        ASSERT_TRUE(state() == before);
+
+        ok("vln2Layers -rm -id 2 pl");
+        ok(std::string("vln2Layers -cmm ") + change + " pl");
+        ok("undo");
+        EXPECT_TRUE(state() == expected);
+    }
+}
+
 TEST_F(MirrorCommands, BadInputChangesNothing) {
     fillLayer();
     const std::string node = ok("vln2Layers -q -ldn pl");

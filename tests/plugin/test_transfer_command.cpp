@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +190,25 @@ TEST_F(TransferCommand, UndoOntoAMeshWithoutLayersGivesItsSkinWeightsBack) {
     }
 }
 
+// The undone copies keep their mirrored copies while they are out: a mirror axis changed meanwhile
+// must show when the redo brings them back, as on copies made after the change.
+TEST_F(TransferCommand, RedoneCopiesMirrorByTheSettingsOfNow) {
+    ok("vln2Layers -id 3 -cme -mlw true -mlm true src");
+    ok("vln2Layers -cmm -im \"0,2,2,0,1,1\" -ma x dst");
+    const std::string transfer = "vln2Layers -tsd -im \"0,0,1,1,2,2\" src dst";
+    ok(transfer);
+    const std::vector<double> acrossX = skin("dst", "skB", coarse.size());
+    ok("undo");
+    ok("vln2Layers -cmm -ma z dst");
+    ok("redo");
+    const std::vector<double> redone = skin("dst", "skB", coarse.size());
+    ok("undo");
+    ok(transfer);
+    const std::vector<double> acrossZ = skin("dst", "skB", coarse.size());
+    EXPECT_NE(acrossZ, acrossX);
+    EXPECT_EQ(redone, acrossZ);
+}
+
 TEST_F(TransferCommand, AnOddLengthMappingUsesItsWholePairsOnly) {
     ok("vln2Layers -tsd -im \"0,0,1,1,2\" src dst");
     for (int id : {2, 4}) {
@@ -261,3 +281,112 @@ TEST_F(TransferCommand, AMeshDataSourceGivesItsPositionsAsWorldPositions) {
 }
 
 } // namespace
+
+namespace {
+
+// Everything a user can see of the two meshes: their layer lists, every channel of every listed
+// layer and their skin weights.
+struct Scene {
+    std::vector<std::string> lists;
+    std::vector<std::vector<double>> channels;
+    std::vector<double> skins;
+    bool operator==(const Scene& o) const { return lists == o.lists && channels == o.channels && skins == o.skins; }
+};
+
+Scene sceneNow(size_t denseCount, size_t coarseCount) {
+    Scene s;
+    for (const char* mesh : {"src", "dst"}) {
+        const std::string list = script::text(std::string("vln2Layers -q -ll ") + mesh);
+        s.lists.push_back(list);
+        for (size_t at = list.find("{\"id\":"); at != std::string::npos; at = list.find("{\"id\":", at + 1)) {
+            const int id = std::atoi(list.c_str() + at + 6);
+            for (const char* target : {"0", "1", "2", "mask", "dq"})
+                s.channels.push_back(script::layerValues(mesh, id, target));
+        }
+    }
+    s.skins = script::skinWeights("skA", "src", static_cast<int>(denseCount));
+    const std::vector<double> d = script::skinWeights("skB", "dst", static_cast<int>(coarseCount));
+    s.skins.insert(s.skins.end(), d.begin(), d.end());
+    return s;
+}
+
+} // namespace
+
+// Mirrors, both transfer commands, a transfer from an imported weights file, effects and removals,
+// undone all the way, redone, undone part way and followed by other edits, and saved and reopened:
+// every step back gives the scene exactly as it was.
+TEST_F(TransferCommand, LongUndoAndRedoSequencesGiveEveryStateBackExactly) {
+    const std::string file = ::testing::TempDir() + "velane_transfer_storm.json";
+    const std::string scene = ::testing::TempDir() + "velane_transfer_storm.ma";
+    ok("vln2Layers -cmm -im \"0,2,2,0,1,1\" -ma x src");
+    ok("vln2Layers -cmm -im \"0,2,2,0,1,1\" -ma x dst");
+    ok("vln2Tools \"{\\\"tool\\\": \\\"exportJsonFile\\\", \\\"target\\\": \\\"src\\\", \\\"file\\\": \\\"" + file +
+       "\\\"}\"");
+    mh::UndoQueue::get().flush();
+    const std::vector<std::string> steps = {
+        "vln2Layers -id 3 -mlw true -mlm true -mld true -md 3 src",
+        "vln2Layers -tsd -im \"0,2,1,1,2,0\" src dst",
+        "vln2Tools \"{\\\"tool\\\": \\\"transfer\\\", \\\"target\\\": \\\"dst\\\", \\\"source\\\": \\\"src\\\", "
+        "\\\"influencesMapping\\\": [0, 0, 1, 1, 2, 2]}\"",
+        "vln2Layers -id 4 -cme -mlw true -mlm true dst",
+        "vln2Layers -id 4 -mlw true -md 1 dst",
+        "vln2Tools \"{\\\"tool\\\": \\\"importJsonFile\\\", \\\"file\\\": \\\"" + file +
+            "\\\"}\"; vln2Tools \"{\\\"tool\\\": \\\"transfer\\\", \\\"target\\\": \\\"dst\\\", \\\"source\\\": "
+            "\\\"-reference-mesh-\\\", \\\"influencesMapping\\\": [0, 1, 1, 0, 2, 2]}\"",
+        "vln2Layers -rm -id 3 dst",
+        "vln2Layers -id 3 -mlw true -mlm true -md 1 src",
+        "select -r src.vtx[0:9]; vln2Tools \"{\\\"tool\\\": \\\"floodWeights\\\", \\\"target\\\": \\\"src\\\", "
+        "\\\"layer\\\": 3, \\\"mode\\\": 1, \\\"intensity\\\": 0.7, \\\"iterations\\\": 1, \\\"influence\\\": 0, "
+        "\\\"mirror\\\": true}\"",
+        "select -r src.vtx[0:20]; vln2Tools \"{\\\"tool\\\": \\\"floodWeights\\\", \\\"target\\\": \\\"src\\\", "
+        "\\\"layer\\\": 3, \\\"mode\\\": 1, \\\"intensity\\\": 0.3, \\\"iterations\\\": 1, \\\"influence\\\": "
+        "\\\"mask\\\", \\\"mirror\\\": true}\"",
+        "select -r dst.vtx[0:5]; vln2Tools \"{\\\"tool\\\": \\\"unifyWeights\\\", \\\"target\\\": \\\"dst\\\", "
+        "\\\"layer\\\": 5}\"",
+        "select -cl; vln2Tools \"{\\\"tool\\\": \\\"closestJoint\\\", \\\"target\\\": \\\"dst\\\", \\\"layer\\\": 8, "
+        "\\\"influences\\\": [0, 1, 2]}\"",
+    };
+    std::vector<Scene> states = {sceneNow(dense.size(), coarse.size())};
+    for (const std::string& step : steps) {
+        ok(step);
+        states.push_back(sceneNow(dense.size(), coarse.size()));
+        EXPECT_FALSE(states.back() == states[states.size() - 2]) << step << " changed nothing";
+    }
+    // A selection made with a step is an undo entry of its own.
+    auto undos = [&](size_t k) { return steps[k].rfind("select", 0) == 0 ? "undo; undo" : "undo"; };
+    auto redos = [&](size_t k) { return steps[k].rfind("select", 0) == 0 ? "redo; redo" : "redo"; };
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = steps.size(); k-- > 0;) {
+            ok(undos(k));
+            EXPECT_TRUE(sceneNow(dense.size(), coarse.size()) == states[k])
+                << "round " << round << " undo of " << steps[k];
+        }
+        for (size_t k = 0; k < steps.size(); ++k) {
+            ok(redos(k));
+            EXPECT_TRUE(sceneNow(dense.size(), coarse.size()) == states[k + 1])
+                << "round " << round << " redo of " << steps[k];
+        }
+    }
+    // Part way back, then other edits, undone again.
+    for (size_t k = steps.size(); k-- > 4;)
+        ok(undos(k));
+    ASSERT_TRUE(sceneNow(dense.size(), coarse.size()) == states[4]);
+    ok(steps[2]);
+    ok("vln2Layers -id 2 -mlw true -mlm true -md 3 dst");
+    ok("undo");
+    ok("undo");
+    EXPECT_TRUE(sceneNow(dense.size(), coarse.size()) == states[4]);
+    ok("file -rename \"" + scene + "\"");
+    ok("file -save -type \"mayaAscii\"");
+    ok("file -new -f");
+    ok("file -open -f \"" + scene + "\"");
+    // A group's composed weights are filled in again by the first update after loading.
+    const Scene reopened = sceneNow(dense.size(), coarse.size());
+    EXPECT_EQ(reopened.lists, states[4].lists);
+    EXPECT_EQ(reopened.skins, states[4].skins);
+    ok(steps[4]);
+    ok("undo");
+    EXPECT_TRUE(sceneNow(dense.size(), coarse.size()) == reopened) << "reopened, mirrored and undone";
+    std::remove(file.c_str());
+    std::remove(scene.c_str());
+}
