@@ -7,6 +7,7 @@
 
 #include "plugin/plugins.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -114,17 +115,37 @@ TEST_F(PaintCommands, ListenersHearChangesOnceAndIterationsAlways) {
 }
 
 TEST_F(PaintCommands, NegativeOrMissingValuesAreRefusedAndChangeNothing) {
-    for (const char* bad : {"-brushRadius -1", "-brushIntensity -0.5", "-brushShape 2 -brushRadius -3"}) {
+    struct Case {
+        const char* flags;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-brushRadius -1", "must be zero or more"},
+        {"-brushIntensity -0.5", "must be zero or more"},
+        {"-brushShape 2 -brushRadius -3", "must be zero or more"},
+        // A 32-bit intensity would become infinite and paint NaN weights.
+        {"-brushShape 2 -brushIntensity 1e40", "-brushIntensity is too large"},
+        {"-brushIntensity 0.5 -brushProjectionMode 1 -brushRadius 1e300", "-brushRadius is too large"},
+    };
+    for (const Case& c : cases) {
         velane::paintSettings() = velane::PaintSettings();
-        script::Run r = mel(std::string("vln2PaintSettingsCmd ") + bad);
-        EXPECT_FALSE(r.ok) << bad;
-        EXPECT_NE(r.error.find("must be zero or more"), std::string::npos) << r.error;
+        script::Run r = mel(std::string("vln2PaintSettingsCmd ") + c.flags);
+        EXPECT_FALSE(r.ok) << c.flags;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << c.flags << ": " << r.error;
+        const velane::PaintSettings& settings = velane::paintSettings();
         const velane::BrushSettings& brush = velane::paintSettings().currentBrushSettings();
-        EXPECT_EQ(brush.surfaceRadius, 2.0);
-        EXPECT_EQ(brush.intensity, 1.0f);
-        EXPECT_EQ(brush.brushShape, 0);
+        EXPECT_EQ(settings.brushProjectionMode, 0) << c.flags;
+        EXPECT_EQ(brush.surfaceRadius, 2.0) << c.flags;
+        EXPECT_EQ(brush.screenRadius, 50.0) << c.flags;
+        EXPECT_EQ(brush.intensity, 1.0f) << c.flags;
+        EXPECT_EQ(brush.brushShape, 0) << c.flags;
     }
-    EXPECT_FALSE(mel("vln2PaintSettingsCmd -displayNodeVisible 1").ok); // no paint tool is current
+    // No paint tool is current: the failure says why.
+    for (const char* flags : {"-displayNodeVisible 1", "-q -displayNodeVisible"}) {
+        script::Run r = mel(std::string("vln2PaintSettingsCmd ") + flags);
+        EXPECT_FALSE(r.ok) << flags;
+        EXPECT_NE(r.error.find("paint tool"), std::string::npos) << flags << ": " << r.error;
+    }
 }
 
 TEST_F(PaintCommands, ScriptStrokeIsOneUndoEntry) {
@@ -151,6 +172,29 @@ TEST_F(PaintCommands, ScriptStrokeIsOneUndoEntry) {
     // The undone stroke takes no more stamps.
     EXPECT_FALSE(mel("vln2BrushHandlerCmd -stamp -verts \"3\" pl").ok);
     EXPECT_TRUE(state() == before);
+}
+
+TEST_F(PaintCommands, StrokeLeftOpenDoesNotPaintTheReopenedScene) {
+    const std::string file = std::string(VELANE_BINARY_DIR) + "/paint_commands_open_stroke";
+    for (const char* type : {"mayaAscii", "mayaBinary"}) {
+        ok("vln2Layers -cl 2 pl");
+        ok("vln2Layers -id 2 -pt 1 pl");
+        ok("vln2BrushHandlerCmd -beginStroke pl");
+        ok("vln2BrushHandlerCmd -stamp -verts \"12\" pl");
+        ok("file -rename \"" + file + "\"");
+        ok(std::string("file -save -type \"") + type + "\"");
+        ok("file -open -f \"" + file + "\"");
+        const State reopened = state();
+        // The stroke belonged to the closed scene: it paints nothing here, and leaves nothing to undo.
+        script::Run r = mel("vln2BrushHandlerCmd -stamp -verts \"4\" pl");
+        EXPECT_FALSE(r.ok) << type;
+        EXPECT_NE(r.error.find("begun on another mesh"), std::string::npos) << type << ": " << r.error;
+        EXPECT_TRUE(state() == reopened) << type;
+        ok("undo");
+        EXPECT_TRUE(state() == reopened) << type;
+        ok("vln2BrushHandlerCmd -endStroke");
+    }
+    std::remove(file.c_str());
 }
 
 TEST_F(PaintCommands, MaskStrokeCreatesTheMaskAndUndoRemovesIt) {
