@@ -32,6 +32,10 @@ struct ScriptStroke {
     // closed or reopened a new manager may sit at the same address.
     std::weak_ptr<const void> managerLifetime;
     uint32_t layerId = 0;
+    // The layer's change count after this stroke's last change: any other
+    // change in between ends the stroke (its undo entry comes before that
+    // change's, so later stamps could not be undone in order).
+    uint64_t layerChanges = 0;
     // Cleared by -endStroke and by undo of the -beginStroke invocation: stamps
     // after that would add to an undo entry that is already complete.
     bool open = true;
@@ -149,6 +153,7 @@ std::shared_ptr<ScriptStroke> beginScriptStroke(const Layers& layers) {
     script->layerId = layer->id;
     velane::beginStroke(script->stroke, script->recorder, settings, *layer, target);
     script->stroke.neighbours = &script->neighbours;
+    script->layerChanges = layer->changeCount;
     return script;
 }
 
@@ -180,6 +185,7 @@ void stamp(ScriptStroke& script, const std::string& vertexText) {
     velane::computeSelectionWeights(selection, velane::handleObject(manager.selectionMesh));
     velane::collectStamp(script.stroke, points, pointCount, request, velane::SelectionWeightsView(selection.weights));
     velane::applyStamp(script.stroke);
+    script.layerChanges = script.stroke.layer->changeCount;
 }
 
 } // namespace
@@ -221,6 +227,10 @@ MStatus BrushHandlerCmd::run(const MArgList& argList) {
         fail(MStatus::kFailure, "Velane: no stroke to stamp: run -beginStroke first");
     if (!current->paints(layers.manager))
         fail(MStatus::kFailure, "Velane: the stroke was begun on another mesh or its layer is gone");
+    if (current->stroke.layer->changeCount != current->layerChanges) {
+        current->open = false;
+        fail(MStatus::kFailure, "Velane: the layer was edited since -beginStroke: begin a new stroke");
+    }
     MString verts;
     if (args.isFlagSet(kVerts)) {
         status = args.getFlagArgument(kVerts, 0, verts);

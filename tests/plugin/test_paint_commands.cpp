@@ -197,6 +197,50 @@ TEST_F(PaintCommands, StrokeLeftOpenDoesNotPaintTheReopenedScene) {
     std::remove(file.c_str());
 }
 
+TEST_F(PaintCommands, EditOfTheStrokesLayerBetweenStampsEndsTheStroke) {
+    const std::string fifth = "\"" + script::numberList(kVerts, [](int) { return 0.2; }) + "\"";
+    struct Case {
+        const char* name;
+        std::string edit; // run between two stamps, one undo entry
+        bool stampAfter;  // whether the stroke still takes the second stamp
+    };
+    const Case cases[] = {
+        // The stroke's undo entry comes before the edit's: later stamps would be undone before the edit.
+        {"weights of the painted layer", "vln2Layers -id 2 -pt 1 -w " + fifth + " pl", false},
+        {"prune of the painted layer", "vln2Layers -e -id 2 -pw -pwt 0.6 pl", false},
+        {"weights of another layer", "vln2Layers -id 1 -pt 2 -w " + fifth + " pl", true},
+        {"the current layer", "vln2Layers -cl 1 pl", true},
+    };
+    ok("vln2PaintSettingsCmd -brushRadius 1.1 -brushIntensity 0.5");
+    for (const Case& c : cases) {
+        ok("vln2Layers -cl 2 pl");
+        ok("vln2Layers -id 2 -pt 1 pl");
+        mh::UndoQueue::get().flush();
+        const State before = state();
+        ok("vln2BrushHandlerCmd -beginStroke pl");
+        ok("vln2BrushHandlerCmd -stamp -verts \"12\" pl");
+        ok(c.edit);
+        const State edited = state();
+        script::Run r = mel("vln2BrushHandlerCmd -stamp -verts \"0\" pl");
+        EXPECT_EQ(r.ok, c.stampAfter) << c.name << ": " << r.error;
+        if (!c.stampAfter) {
+            EXPECT_NE(r.error.find("edited since -beginStroke"), std::string::npos) << c.name << ": " << r.error;
+            EXPECT_TRUE(state() == edited) << c.name;
+        }
+        ok("vln2BrushHandlerCmd -endStroke");
+        const State after = state();
+        ok("undo");
+        ok("undo");
+        EXPECT_TRUE(state() == before) << c.name;
+        ok("redo");
+        ok("redo");
+        EXPECT_TRUE(state() == after) << c.name;
+        ok("undo");
+        ok("undo");
+        EXPECT_TRUE(state() == before) << c.name;
+    }
+}
+
 TEST_F(PaintCommands, MaskStrokeCreatesTheMaskAndUndoRemovesIt) {
     ok("vln2Layers -id 2 -pt mask pl");
     mh::UndoQueue::get().flush();
