@@ -241,6 +241,34 @@ TEST_F(PaintCommands, EditOfTheStrokesLayerBetweenStampsEndsTheStroke) {
     }
 }
 
+TEST_F(PaintCommands, StylusPressureOutsideZeroToOneActsAsItsNearestEnd) {
+    struct Case {
+        const char* settings;
+        double pressure, actsAs; // a pressure the host scripts answer, the one it must paint like
+    };
+    // An unclamped pressure made NaN weights (intensity or strength) or a brush over the whole mesh (radius).
+    const Case cases[] = {
+        {"-currentPaintMode 4 -tabletMode 1", 1e40, 1.0},  {"-currentPaintMode 1 -tabletMode 2", 1e40, 1.0},
+        {"-currentPaintMode 1 -tabletMode 3", 1e40, 1.0},  {"-currentPaintMode 1 -tabletMode 3", 3.0, 1.0},
+        {"-currentPaintMode 1 -tabletMode 1", -10.0, 0.0},
+    };
+    ok("vln2Layers -cl 1 pl");
+    ok("vln2Layers -id 1 -pt 1 pl");
+    for (const Case& c : cases) {
+        ok(std::string("vln2PaintSettingsCmd -brushRadius 1.5 ") + c.settings);
+        State painted[2];
+        for (int i = 0; i < 2; ++i) {
+            ok("stylusIntensity -v " + std::to_string(i ? c.actsAs : c.pressure));
+            ok("vln2BrushHandlerCmd -beginStroke pl");
+            ok("vln2BrushHandlerCmd -stamp -verts \"12\" pl");
+            painted[i] = state();
+            ok("undo");
+        }
+        EXPECT_TRUE(painted[0] == painted[1]) << c.settings << " pressure " << c.pressure;
+    }
+    ok("stylusIntensity -v 1");
+}
+
 TEST_F(PaintCommands, MaskStrokeCreatesTheMaskAndUndoRemovesIt) {
     ok("vln2Layers -id 2 -pt mask pl");
     mh::UndoQueue::get().flush();
