@@ -55,6 +55,10 @@ public:
     SkinLayerManager* manager = nullptr;
     LayerEffects effects;
     bool dirty = false;
+    // Counts the changes marked on this layer (SkinLayerManager::markDirty), so
+    // whoever changes the layer over several calls can tell whether someone
+    // else changed it in between.
+    uint64_t changeCount = 0;
     // Index 0 is the bottom layer; the last child is on top.
     std::vector<Layer*> children;
 

@@ -49,11 +49,15 @@ void SkinLayerManager::markDirty(Layer* layer, uint32_t flags) {
     dirty.setRange(0, vertexCount);
     dirty.flags |= flags;
     markLayer(layer);
+    if (layer)
+        ++layer->changeCount;
 }
 
 void SkinLayerManager::markDirty(Layer* layer, const VertexSet& vertices) {
     updateTracker.dirty.unionWith(vertices);
     markLayer(layer);
+    if (layer)
+        ++layer->changeCount;
 }
 
 void SkinLayerManager::clearDirtyMarks(Layer* layer) {

@@ -58,6 +58,9 @@ public:
     velane::SkinLayerManager& manager();
     // The manager as it is, without trying to bind it.
     velane::SkinLayerManager& ownedManager() { return manager_; }
+    // Expires when the node is destroyed: a holder of the manager's address
+    // can tell that it is gone (a later node may reuse the address).
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
 private:
     velane::SkinLayerManager manager_;

@@ -2,6 +2,9 @@
 
 #include <maya/MGlobal.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velane {
 
 namespace {
@@ -52,7 +55,10 @@ void notifyToolSettingsChanged() { runScriptEvent("tool_settings_changed"); }
 float stylusIntensity() {
     MStatus status;
     const MString answer = MGlobal::executePythonCommandStringResult(kStylusQuery, false, false, &status);
-    return static_cast<float>(answer.asDouble());
+    // A stylus reports 0 to 1; anything else would scale the brush to infinity
+    // (NaN weights) or turn it inside out. An answer that is not a number is 0.
+    const double pressure = answer.asDouble();
+    return std::isnan(pressure) ? 0.0f : static_cast<float>(std::min(std::max(pressure, 0.0), 1.0));
 }
 
 void PythonScriptEventSink::fireEvent(const std::string& event, const std::string& argument) {

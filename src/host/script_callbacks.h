@@ -36,8 +36,8 @@ void notifyPaintToolStarted();
 void notifyPaintToolStopped();
 void notifyToolSettingsChanged();
 
-// The stylus pressure the scripts report: whatever MString::asDouble makes of
-// the text returned by pluginCallbacks.getStylusIntensity().
+// The stylus pressure the scripts report: what MString::asDouble makes of the
+// text returned by pluginCallbacks.getStylusIntensity(), held to 0 .. 1.
 float stylusIntensity();
 
 // Sends the engine's script events (fireScriptEvent) to the scripts.

@@ -28,7 +28,14 @@ struct ScriptStroke {
     MeshNeighbourTable neighbours;
     LayerDataSnapshot recorder;
     SkinLayerManager* manager = nullptr;
+    // Expires with the layer-data node that owns `manager`: after a scene is
+    // closed or reopened a new manager may sit at the same address.
+    std::weak_ptr<const void> managerLifetime;
     uint32_t layerId = 0;
+    // The layer's change count after this stroke's last change: any other
+    // change in between ends the stroke (its undo entry comes before that
+    // change's, so later stamps could not be undone in order).
+    uint64_t layerChanges = 0;
     // Cleared by -endStroke and by undo of the -beginStroke invocation: stamps
     // after that would add to an undo entry that is already complete.
     bool open = true;
@@ -37,8 +44,12 @@ struct ScriptStroke {
     ScriptStroke(const ScriptStroke&) = delete;
     ScriptStroke& operator=(const ScriptStroke&) = delete;
 
-    // The layer when the manager still holds it under its id.
-    Layer* liveLayer() const { return manager && manager->findLayer(layerId) == stroke.layer ? stroke.layer : nullptr; }
+    // The layer when its manager lives and still holds it under its id.
+    Layer* liveLayer() const {
+        return manager && !managerLifetime.expired() && manager->findLayer(layerId) == stroke.layer ? stroke.layer
+                                                                                                    : nullptr;
+    }
+    bool paints(const SkinLayerManager& other) const { return manager == &other && liveLayer(); }
 };
 
 namespace {
@@ -100,21 +111,30 @@ void check(MStatus status, const std::string& message) {
         fail(status.statusCode(), message);
 }
 
-// The first object on the command line that has layers.
-SkinLayerManager& managerOfObjects(const MArgDatabase& args) {
+// The layers of the first object on the command line that has them.
+struct Layers {
+    SkinLayerManager& manager;
+    std::weak_ptr<const void> lifetime; // of the node owning the manager
+};
+
+Layers layersOfObjects(const MArgDatabase& args) {
     MSelectionList objects;
     args.getObjects(objects);
     for (unsigned int i = 0; i < objects.length(); ++i) {
         MObject object;
         if (!objects.getDependNode(i, object))
             continue;
-        if (SkinLayerManager* manager = velane::managerFor(object))
-            return *manager;
+        const MObject cluster = velane::findSkinCluster(object);
+        if (cluster.isNull())
+            continue;
+        if (vlSkinLayerDataNode* node = velane::findDataNode(cluster))
+            return Layers{velane::managerOfNode(*node), node->lifetime()};
     }
     fail(MStatus::kFailure, "Velane: no layer data found on the given objects");
 }
 
-std::shared_ptr<ScriptStroke> beginScriptStroke(SkinLayerManager& manager) {
+std::shared_ptr<ScriptStroke> beginScriptStroke(const Layers& layers) {
+    SkinLayerManager& manager = layers.manager;
     velane::Layer* layer = manager.currentLayer;
     if (!layer || layer == manager.root)
         fail(MStatus::kFailure, "Velane: no current layer to paint");
@@ -129,9 +149,11 @@ std::shared_ptr<ScriptStroke> beginScriptStroke(SkinLayerManager& manager) {
     if (script->neighbours.vertexCount != manager.vertexCount)
         fail(MStatus::kFailure, "Velane: the painted mesh does not match the layers' vertex count");
     script->manager = &manager;
+    script->managerLifetime = layers.lifetime;
     script->layerId = layer->id;
     velane::beginStroke(script->stroke, script->recorder, settings, *layer, target);
     script->stroke.neighbours = &script->neighbours;
+    script->layerChanges = layer->changeCount;
     return script;
 }
 
@@ -163,6 +185,7 @@ void stamp(ScriptStroke& script, const std::string& vertexText) {
     velane::computeSelectionWeights(selection, velane::handleObject(manager.selectionMesh));
     velane::collectStamp(script.stroke, points, pointCount, request, velane::SelectionWeightsView(selection.weights));
     velane::applyStamp(script.stroke);
+    script.layerChanges = script.stroke.layer->changeCount;
 }
 
 } // namespace
@@ -187,8 +210,7 @@ MStatus BrushHandlerCmd::run(const MArgList& argList) {
 
     std::shared_ptr<ScriptStroke>& current = velane::scriptStroke();
     if (args.isFlagSet(kBeginStroke)) {
-        SkinLayerManager& manager = managerOfObjects(args);
-        stroke_ = beginScriptStroke(manager);
+        stroke_ = beginScriptStroke(layersOfObjects(args));
         current = stroke_;
         return MStatus::kSuccess;
     }
@@ -200,11 +222,15 @@ MStatus BrushHandlerCmd::run(const MArgList& argList) {
     if (!args.isFlagSet(kStamp))
         fail(MStatus::kInvalidParameter, "Velane: give -beginStroke, -stamp or -endStroke");
 
-    SkinLayerManager& manager = managerOfObjects(args);
+    const Layers layers = layersOfObjects(args);
     if (!current || !current->open)
         fail(MStatus::kFailure, "Velane: no stroke to stamp: run -beginStroke first");
-    if (current->manager != &manager || !current->liveLayer())
+    if (!current->paints(layers.manager))
         fail(MStatus::kFailure, "Velane: the stroke was begun on another mesh or its layer is gone");
+    if (current->stroke.layer->changeCount != current->layerChanges) {
+        current->open = false;
+        fail(MStatus::kFailure, "Velane: the layer was edited since -beginStroke: begin a new stroke");
+    }
     MString verts;
     if (args.isFlagSet(kVerts)) {
         status = args.getFlagArgument(kVerts, 0, verts);

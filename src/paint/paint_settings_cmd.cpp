@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ const char* const kPaintMode = "-pm";
 const char* const kBrushRadius = "-brr";
 const char* const kBrushIntensity = "-bri";
 const char* const kDisplayNodeVisible = "-dnv";
+const char* const kBrushProjectionMode = "-bpm";
+// Pixels; far beyond any view, and small enough to add to a pointer position.
+const double kLargestScreenRadius = 1.0e6;
 
 // A settings field the command reads and writes. `record` fields live in the
 // brush of the addressed paint mode, the others in the process-wide settings.
@@ -142,6 +147,25 @@ void setQueryResult(MPxCommand& cmd, const Field& f, double value) {
     }
 }
 
+// The largest value a flag may store: the intensity is kept in single
+// precision (a larger value would become infinite and paint NaN weights) and
+// the screen radius becomes a pixel count. Which radius -brushRadius sets
+// follows a -brushProjectionMode given in the same call.
+double largestValue(const MArgDatabase& args, const PaintSettings& settings, const char* name) {
+    if (std::string(name) == kBrushIntensity)
+        return std::numeric_limits<float>::max();
+    int projection = settings.brushProjectionMode;
+    if (args.isFlagSet(kBrushProjectionMode))
+        args.getFlagArgument(kBrushProjectionMode, 0, projection);
+    return projection == velane::kProjectSurface ? std::numeric_limits<double>::max() : kLargestScreenRadius;
+}
+
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 MStatus invalid(MPxCommand& cmd, const std::string& message) {
     cmd.displayError(MString(message.c_str()));
     return MStatus::kInvalidParameter;
@@ -188,6 +212,9 @@ MStatus Cmd::doIt(const MArgList& argList) {
             if (!std::isfinite(value) || value < 0.0)
                 return invalid(*this, std::string("Velane: ") + field(name).longName + " must be zero or more, got " +
                                           std::to_string(value));
+            if (value > largestValue(args, settings, name))
+                return invalid(*this, std::string("Velane: ") + field(name).longName + " is too large, got " +
+                                          shortNumber(value));
         }
     }
 
@@ -226,8 +253,10 @@ MStatus Cmd::doIt(const MArgList& argList) {
 
     if (args.isFlagSet(kDisplayNodeVisible)) {
         velane::PaintContextControls* context = velane::currentPaintContext();
-        if (!context)
+        if (!context) {
+            displayError("Velane: -displayNodeVisible needs the paint tool to be active");
             return MStatus::kFailure;
+        }
         if (query) {
             setResult(context->displayNodeVisible());
         } else {

@@ -151,6 +151,8 @@ const SmoothCase kSmoothCases[] = {
     {"sharpen with unassigned weight", kPaintSharpen, false, 1, 1.0f, {0.6f, 0.2f, 0}, {0.94258953f, 0.02870523f, 0}},
     {"sharpen half intensity", kPaintSharpen, false, 1, 0.5f, {0.6f, 0.2f, 0}, {0.74990099f, 0.12504950f, 0}},
     {"sharpen two iterations", kPaintSharpen, false, 2, 1.0f, {0.6f, 0.2f, 0}, {0.99997963f, 0.0000101867f, 0}},
+    // More than full strength would push weights below 0 and above 1: it sharpens as full strength.
+    {"sharpen above full intensity", kPaintSharpen, false, 1, 3.0f, {0.6f, 0.2f, 0}, {0.94258953f, 0.02870523f, 0}},
 };
 
 TEST_F(StrokeFixture, SmoothAndSharpenOnAllInfluences) {

@@ -86,11 +86,16 @@ TEST_F(ScriptCallbacks, EngineEventsReachTheScriptsOnlyWhileInstalled) {
 }
 
 TEST_F(ScriptCallbacks, StylusIntensityIsReadFromTheScripts) {
-    for (double value : {0.35, 1.0, 0.0}) {
+    struct Case {
+        double answer;
+        float pressure;
+    };
+    // A stylus reports 0 to 1: answers outside are held to the nearest end.
+    for (const Case& c : {Case{0.35, 0.35f}, Case{1.0, 1.0f}, Case{0.0, 0.0f}, Case{1e40, 1.0f}, Case{-2.0, 0.0f}}) {
         mh::PythonLog::get().lines.clear();
         ASSERT_TRUE(
-            MGlobal::executeCommand(MString("stylusIntensity -value ") + MString(std::to_string(value).c_str())));
-        EXPECT_FLOAT_EQ(stylusIntensity(), static_cast<float>(value));
+            MGlobal::executeCommand(MString("stylusIntensity -value ") + MString(std::to_string(c.answer).c_str())));
+        EXPECT_FLOAT_EQ(stylusIntensity(), c.pressure) << c.answer;
         EXPECT_EQ(lines(), std::vector<std::string>{kPrefix + "getStylusIntensity()"});
     }
 }

@@ -7,6 +7,7 @@
 
 #include "plugin/plugins.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -114,17 +115,37 @@ TEST_F(PaintCommands, ListenersHearChangesOnceAndIterationsAlways) {
 }
 
 TEST_F(PaintCommands, NegativeOrMissingValuesAreRefusedAndChangeNothing) {
-    for (const char* bad : {"-brushRadius -1", "-brushIntensity -0.5", "-brushShape 2 -brushRadius -3"}) {
+    struct Case {
+        const char* flags;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-brushRadius -1", "must be zero or more"},
+        {"-brushIntensity -0.5", "must be zero or more"},
+        {"-brushShape 2 -brushRadius -3", "must be zero or more"},
+        // A 32-bit intensity would become infinite and paint NaN weights.
+        {"-brushShape 2 -brushIntensity 1e40", "-brushIntensity is too large"},
+        {"-brushIntensity 0.5 -brushProjectionMode 1 -brushRadius 1e300", "-brushRadius is too large"},
+    };
+    for (const Case& c : cases) {
         velane::paintSettings() = velane::PaintSettings();
-        script::Run r = mel(std::string("vln2PaintSettingsCmd ") + bad);
-        EXPECT_FALSE(r.ok) << bad;
-        EXPECT_NE(r.error.find("must be zero or more"), std::string::npos) << r.error;
+        script::Run r = mel(std::string("vln2PaintSettingsCmd ") + c.flags);
+        EXPECT_FALSE(r.ok) << c.flags;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << c.flags << ": " << r.error;
+        const velane::PaintSettings& settings = velane::paintSettings();
         const velane::BrushSettings& brush = velane::paintSettings().currentBrushSettings();
-        EXPECT_EQ(brush.surfaceRadius, 2.0);
-        EXPECT_EQ(brush.intensity, 1.0f);
-        EXPECT_EQ(brush.brushShape, 0);
+        EXPECT_EQ(settings.brushProjectionMode, 0) << c.flags;
+        EXPECT_EQ(brush.surfaceRadius, 2.0) << c.flags;
+        EXPECT_EQ(brush.screenRadius, 50.0) << c.flags;
+        EXPECT_EQ(brush.intensity, 1.0f) << c.flags;
+        EXPECT_EQ(brush.brushShape, 0) << c.flags;
     }
-    EXPECT_FALSE(mel("vln2PaintSettingsCmd -displayNodeVisible 1").ok); // no paint tool is current
+    // No paint tool is current: the failure says why.
+    for (const char* flags : {"-displayNodeVisible 1", "-q -displayNodeVisible"}) {
+        script::Run r = mel(std::string("vln2PaintSettingsCmd ") + flags);
+        EXPECT_FALSE(r.ok) << flags;
+        EXPECT_NE(r.error.find("paint tool"), std::string::npos) << flags << ": " << r.error;
+    }
 }
 
 TEST_F(PaintCommands, ScriptStrokeIsOneUndoEntry) {
@@ -151,6 +172,101 @@ TEST_F(PaintCommands, ScriptStrokeIsOneUndoEntry) {
     // The undone stroke takes no more stamps.
     EXPECT_FALSE(mel("vln2BrushHandlerCmd -stamp -verts \"3\" pl").ok);
     EXPECT_TRUE(state() == before);
+}
+
+TEST_F(PaintCommands, StrokeLeftOpenDoesNotPaintTheReopenedScene) {
+    const std::string file = std::string(VELANE_BINARY_DIR) + "/paint_commands_open_stroke";
+    for (const char* type : {"mayaAscii", "mayaBinary"}) {
+        ok("vln2Layers -cl 2 pl");
+        ok("vln2Layers -id 2 -pt 1 pl");
+        ok("vln2BrushHandlerCmd -beginStroke pl");
+        ok("vln2BrushHandlerCmd -stamp -verts \"12\" pl");
+        ok("file -rename \"" + file + "\"");
+        ok(std::string("file -save -type \"") + type + "\"");
+        ok("file -open -f \"" + file + "\"");
+        const State reopened = state();
+        // The stroke belonged to the closed scene: it paints nothing here, and leaves nothing to undo.
+        script::Run r = mel("vln2BrushHandlerCmd -stamp -verts \"4\" pl");
+        EXPECT_FALSE(r.ok) << type;
+        EXPECT_NE(r.error.find("begun on another mesh"), std::string::npos) << type << ": " << r.error;
+        EXPECT_TRUE(state() == reopened) << type;
+        ok("undo");
+        EXPECT_TRUE(state() == reopened) << type;
+        ok("vln2BrushHandlerCmd -endStroke");
+    }
+    std::remove(file.c_str());
+}
+
+TEST_F(PaintCommands, EditOfTheStrokesLayerBetweenStampsEndsTheStroke) {
+    const std::string fifth = "\"" + script::numberList(kVerts, [](int) { return 0.2; }) + "\"";
+    struct Case {
+        const char* name;
+        std::string edit; // run between two stamps, one undo entry
+        bool stampAfter;  // whether the stroke still takes the second stamp
+    };
+    const Case cases[] = {
+        // The stroke's undo entry comes before the edit's: later stamps would be undone before the edit.
+        {"weights of the painted layer", "vln2Layers -id 2 -pt 1 -w " + fifth + " pl", false},
+        {"prune of the painted layer", "vln2Layers -e -id 2 -pw -pwt 0.6 pl", false},
+        {"weights of another layer", "vln2Layers -id 1 -pt 2 -w " + fifth + " pl", true},
+        {"the current layer", "vln2Layers -cl 1 pl", true},
+    };
+    ok("vln2PaintSettingsCmd -brushRadius 1.1 -brushIntensity 0.5");
+    for (const Case& c : cases) {
+        ok("vln2Layers -cl 2 pl");
+        ok("vln2Layers -id 2 -pt 1 pl");
+        mh::UndoQueue::get().flush();
+        const State before = state();
+        ok("vln2BrushHandlerCmd -beginStroke pl");
+        ok("vln2BrushHandlerCmd -stamp -verts \"12\" pl");
+        ok(c.edit);
+        const State edited = state();
+        script::Run r = mel("vln2BrushHandlerCmd -stamp -verts \"0\" pl");
+        EXPECT_EQ(r.ok, c.stampAfter) << c.name << ": " << r.error;
+        if (!c.stampAfter) {
+            EXPECT_NE(r.error.find("edited since -beginStroke"), std::string::npos) << c.name << ": " << r.error;
+            EXPECT_TRUE(state() == edited) << c.name;
+        }
+        ok("vln2BrushHandlerCmd -endStroke");
+        const State after = state();
+        ok("undo");
+        ok("undo");
+        EXPECT_TRUE(state() == before) << c.name;
+        ok("redo");
+        ok("redo");
+        EXPECT_TRUE(state() == after) << c.name;
+        ok("undo");
+        ok("undo");
+        EXPECT_TRUE(state() == before) << c.name;
+    }
+}
+
+TEST_F(PaintCommands, StylusPressureOutsideZeroToOneActsAsItsNearestEnd) {
+    struct Case {
+        const char* settings;
+        double pressure, actsAs; // a pressure the host scripts answer, the one it must paint like
+    };
+    // An unclamped pressure made NaN weights (intensity or strength) or a brush over the whole mesh (radius).
+    const Case cases[] = {
+        {"-currentPaintMode 4 -tabletMode 1", 1e40, 1.0},  {"-currentPaintMode 1 -tabletMode 2", 1e40, 1.0},
+        {"-currentPaintMode 1 -tabletMode 3", 1e40, 1.0},  {"-currentPaintMode 1 -tabletMode 3", 3.0, 1.0},
+        {"-currentPaintMode 1 -tabletMode 1", -10.0, 0.0},
+    };
+    ok("vln2Layers -cl 1 pl");
+    ok("vln2Layers -id 1 -pt 1 pl");
+    for (const Case& c : cases) {
+        ok(std::string("vln2PaintSettingsCmd -brushRadius 1.5 ") + c.settings);
+        State painted[2];
+        for (int i = 0; i < 2; ++i) {
+            ok("stylusIntensity -v " + std::to_string(i ? c.actsAs : c.pressure));
+            ok("vln2BrushHandlerCmd -beginStroke pl");
+            ok("vln2BrushHandlerCmd -stamp -verts \"12\" pl");
+            painted[i] = state();
+            ok("undo");
+        }
+        EXPECT_TRUE(painted[0] == painted[1]) << c.settings << " pressure " << c.pressure;
+    }
+    ok("stylusIntensity -v 1");
 }
 
 TEST_F(PaintCommands, MaskStrokeCreatesTheMaskAndUndoRemovesIt) {

@@ -226,7 +226,8 @@ void sharpenKernel(BrushStroke& stroke, uint32_t first, uint32_t count) {
         const uint32_t v = stroke.affected.at(p);
         if (v >= live.rows || v >= stroke.vertexBrushWeight.size())
             continue;
-        const float c = stroke.vertexIntensity[v] * stroke.vertexBrushWeight[v];
+        // Beyond full strength the blend would push weights below 0 and above 1.
+        const float c = std::min(stroke.vertexIntensity[v] * stroke.vertexBrushWeight[v], 1.0f);
         const float* own = stroke.smoothingRow(v);
         const float d = sumRow(own, stroke.smoothingWidth);
         if (std::fabs(d) < kTiny)
