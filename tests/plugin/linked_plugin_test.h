@@ -49,6 +49,17 @@ inline std::vector<double> layerValues(const std::string& mesh, int layer, const
     return r.result.doubles;
 }
 
+// Binds `mesh` to `joints` (made by `makeJoints`) as skinCluster "sk" and
+// gives it layers: 1 "base", holding the bind weights, and 2 "top", empty.
+inline void skinWithBaseAndTop(const std::string& mesh, const std::string& makeJoints, const std::string& joints,
+                               int maxInfluences) {
+    okShowingErrors("select -cl; " + makeJoints);
+    okShowingErrors("skinCluster -tsb -mi " + std::to_string(maxInfluences) + " -n sk " + joints + " " + mesh);
+    okShowingErrors("vln2Layers -lda " + mesh);
+    okShowingErrors("vln2Layers -add -n base " + mesh);
+    okShowingErrors("vln2Layers -add -n top " + mesh);
+}
+
 // "v0,v1,..." of value(0) .. value(count - 1), as vln2Layers -vertexWeights takes them.
 inline std::string numberList(int count, const std::function<double(int)>& value) {
     std::string s;

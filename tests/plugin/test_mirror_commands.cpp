@@ -47,11 +47,8 @@ protected:
         velane::paintSettings() = velane::PaintSettings();
         ok("file -new -f");
         ok("polyPlane -w 0.1 -h 0.1 -sx 4 -sy 1 -n pl");
-        ok("select -cl; joint -p -0.05 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 0.05 0 0 -n j2");
-        ok("skinCluster -tsb -mi 3 -n sk j0 j1 j2 pl");
-        ok("vln2Layers -lda pl");
-        ok("vln2Layers -add -n base pl"); // id 1, the bind weights
-        ok("vln2Layers -add -n top pl");  // id 2, mirrored below
+        script::skinWithBaseAndTop("pl", "joint -p -0.05 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 0.05 0 0 -n j2",
+                                   "j0 j1 j2", 3); // layer 2 is mirrored below
         ok("vln2Layers -cl 2 pl");
         ok("vln2BrushHandlerCmd -endStroke");
         readPositions();

@@ -60,11 +60,7 @@ protected:
         ok("file -new -f");
         makeTwoPieces();
         ok("hotkeySet Velane2");
-        ok("select -cl; joint -p -2 0 0 -n j0; joint -p 2 0 0 -n j1");
-        ok("skinCluster -tsb -mi 2 -n sk j0 j1 pieces");
-        ok("vln2Layers -lda pieces");
-        ok("vln2Layers -add -n base pieces"); // id 1, the bind weights
-        ok("vln2Layers -add -n top pieces");  // id 2, empty
+        script::skinWithBaseAndTop("pieces", "joint -p -2 0 0 -n j0; joint -p 2 0 0 -n j1", "j0 j1", 2);
         ok("vln2Layers -cl 2 pieces; vln2Layers -id 2 -pt 1 pieces");
         const std::string tool = ok("vln2PaintContext");
         ok("select pieces");

@@ -57,11 +57,8 @@ protected:
         ok("setToolTo selectSuperContext");
         ok("file -new -f");
         ok("polyPlane -w 4 -h 4 -sx 4 -sy 4 -n pl");
-        ok("select -cl; joint -p -2 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 2 0 0 -n j2");
-        ok("skinCluster -tsb -mi 3 -n sk j0 j1 j2 pl");
-        ok("vln2Layers -lda pl");
-        ok("vln2Layers -add -n base pl"); // id 1, the bind weights
-        ok("vln2Layers -add -n top pl");  // id 2, empty
+        script::skinWithBaseAndTop("pl", "joint -p -2 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 2 0 0 -n j2",
+                                   "j0 j1 j2", 3);
         ok("vln2Layers -cl 2 pl; vln2Layers -id 2 -pt 1 pl");
         ok("hotkeySet Velane2; hotkeySet mine; hotkeySet -e -current mine");
         context_ = ok("vln2PaintContext");

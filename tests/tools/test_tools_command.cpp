@@ -43,12 +43,9 @@ public:
         ok("file -new -f");
         ok("softSelect -sse 0");
         ok("polyPlane -w 4 -h 4 -sx 4 -sy 4 -n pl");
-        ok("select -cl; joint -p -2 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 2 0 0 -n j2");
-        ok("select j1; joint -p 0 0 2 -n j3");
-        ok("skinCluster -tsb -mi 4 -n sk j0 j1 j2 j3 pl");
-        ok("vln2Layers -lda pl");
-        ok("vln2Layers -add -n base pl"); // id 1, the bind weights
-        ok("vln2Layers -add -n top pl");  // id 2, empty
+        script::skinWithBaseAndTop(
+            "pl", "joint -p -2 0 0 -n j0; joint -p 0 0 0 -n j1; joint -p 2 0 0 -n j2; select j1; joint -p 0 0 2 -n j3",
+            "j0 j1 j2 j3", 4);
         ok("select -cl");
         mh::UndoQueue::get().flush();
         readPositions();
