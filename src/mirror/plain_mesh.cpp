@@ -76,18 +76,8 @@ constexpr double kUvInside = -1e-12;         // UV containment allows only round
 constexpr uint32_t kLeafSize = 4;            // at most 7 (a leaf reference holds its count in 3 bits)
 constexpr uint32_t kSerialBelow = 65536;     // smaller meshes are set up on the calling thread
 constexpr uint64_t kMaxTriangles = 1u << 28; // a leaf reference holds its first slot in 28 bits
-// The next float towards minus infinity (the largest finite one for infinity).
-float nextFloatDown(float f) {
-    if (f == 0.0f)
-        return -std::numeric_limits<float>::denorm_min();
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    bits += f > 0.0f ? -1 : 1;
-    std::memcpy(&f, &bits, sizeof bits);
-    return f;
-}
-
-// nextFloatDown of every lane, without branches.
+// The next float towards minus infinity (the largest finite one for
+// infinity, minus the smallest one for 0) of every lane, without branches.
 __m128 nextFloatsDown(__m128 f) {
     const __m128i bits = _mm_castps_si128(f);
     const __m128i negative = _mm_srai_epi32(bits, 31);
@@ -98,6 +88,24 @@ __m128 nextFloatsDown(__m128 f) {
     const __m128i down = _mm_add_epi32(bits, step);
     return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(zero, _mm_set1_epi32(static_cast<int32_t>(0x80000001u))),
                                          _mm_andnot_si128(zero, down)));
+}
+
+// Each coordinate of `point` rounded to the nearest float at most it
+// (`below`) and at least it (`above`), without branches: lanes 0-2, lane 3 is
+// 0. Coordinates that are not numbers stay so; those beyond the float range
+// go to the largest finite float or to infinity.
+void floatsAround(const Point3& point, __m128& below, __m128& above) {
+    const __m128d point01 = _mm_loadu_pd(&point[0]), point2 = _mm_load_sd(&point[2]);
+    const __m128 rounded = _mm_movelh_ps(_mm_cvtpd_ps(point01), _mm_cvtpd_ps(point2));
+    const __m128d back01 = _mm_cvtps_pd(rounded), back2 = _mm_cvtps_pd(_mm_movehl_ps(rounded, rounded));
+    const __m128 roundedUp = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(back01, point01)),
+                                            _mm_castpd_ps(_mm_cmpgt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 roundedDown = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(back01, point01)),
+                                              _mm_castpd_ps(_mm_cmplt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    below = _mm_or_ps(_mm_and_ps(roundedUp, nextFloatsDown(rounded)), _mm_andnot_ps(roundedUp, rounded));
+    above = _mm_or_ps(_mm_and_ps(roundedDown, _mm_xor_ps(sign, nextFloatsDown(_mm_xor_ps(sign, rounded)))),
+                      _mm_andnot_ps(roundedDown, rounded));
 }
 
 // Waiting siblings: at most seven per node on the way down, and a node takes
@@ -247,15 +255,19 @@ public:
             return;
         ParallelRunner& runner = defaultParallelRunner();
         sortAlongCurve(runner);
+        // Triangle boxes are measured here, in slot order, rather than kept
+        // per triangle until now: one table less to fill and gather.
+        mesh_.slotBoxes_.reset(n);
+        const auto& points = mesh_.points_;
         parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
             for (uint32_t s = first; s < first + count; ++s) {
                 const uint32_t t = static_cast<uint32_t>(keys_[s]);
+                const Corners& corners = mesh_.triangleCorners_[t];
                 mesh_.slotTriangle_[s] = t;
-                mesh_.slotCorners_[s] = mesh_.triangleCorners_[t];
-                mesh_.slotBoxes_[s] = triangleBoxes_[t];
+                mesh_.slotCorners_[s] = corners;
+                mesh_.slotBoxes_[s] = boxOf(points[corners[0]], points[corners[1]], points[corners[2]]);
             }
         });
-        triangleBoxes_.reset(0);
 
         // The top levels, serially, down to ranges worth a task of their own.
         std::vector<Pending> pending;
@@ -331,15 +343,12 @@ private:
         // Key: the centroid's code above the triangle index, so that equal
         // codes keep triangle order.
         keys_.reset(n);
-        triangleBoxes_.reset(n);
-        mesh_.slotBoxes_.reset(n);
         parallelForChunks(runner, n, [&](uint32_t first, uint32_t count) {
             for (uint32_t t = first; t < first + count; ++t) {
                 const Point3 &a = points[corners[t][0]], &b = points[corners[t][1]], &c = points[corners[t][2]];
                 const Point3 centroid{
                     {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0, (a[2] + b[2] + c[2]) / 3.0}};
                 keys_[t] = (uint64_t(frame.code(centroid)) << 32) | t;
-                triangleBoxes_[t] = boxOf(a, b, c);
             }
         });
         sortMortonKeys(keys_, runner);
@@ -393,21 +402,28 @@ private:
         }
     }
 
-    // The float box of a triangle, rounded outwards: it always holds the double corners.
+    // The float box of a triangle, rounded outwards: it always holds the double
+    // corners. (Rounded without branches: whether a coordinate rounds up or
+    // down is a coin toss, which a branch per coordinate pays for in
+    // mispredictions.)
     static Box boxOf(const Point3& a, const Point3& b, const Point3& c) {
-        Box box;
+        Point3 lo, hi;
         for (int k = 0; k < 3; ++k) {
             // Coordinates that are not numbers are left out (their triangle is never the nearest).
-            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            lo[k] = std::numeric_limits<double>::infinity();
+            hi[k] = -lo[k];
             for (const Point3* corner : {&a, &b, &c}) {
-                lo = std::min(lo, (*corner)[k]);
-                hi = std::max(hi, (*corner)[k]);
+                lo[k] = std::min(lo[k], (*corner)[k]);
+                hi[k] = std::max(hi[k], (*corner)[k]);
             }
-            const float fl = static_cast<float>(lo), fh = static_cast<float>(hi);
-            box.lo[k] = double(fl) > lo ? nextFloatDown(fl) : fl;
-            box.hi[k] = double(fh) < hi ? -nextFloatDown(-fh) : fh;
         }
-        return box;
+        __m128 below, above, unused;
+        floatsAround(lo, below, unused);
+        floatsAround(hi, unused, above);
+        alignas(16) float l[4], h[4];
+        _mm_store_ps(l, below);
+        _mm_store_ps(h, above);
+        return Box{{l[0], l[1], l[2]}, {h[0], h[1], h[2]}};
     }
 
     int32_t leafOf(uint32_t first, uint32_t count, Box& box) const {
@@ -485,8 +501,7 @@ private:
     }
 
     PlainMesh& mesh_;
-    LargeArray<Box> triangleBoxes_; // per triangle, until gathered into slot order
-    LargeArray<uint64_t> keys_;     // Morton code << 32 | triangle, in slot order once sorted
+    LargeArray<uint64_t> keys_; // Morton code << 32 | triangle, in slot order once sorted
 };
 
 void PlainMesh::buildTree() { TreeBuilder(*this).run(); }
@@ -555,19 +570,8 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
         }
     };
     // The point's coordinates rounded down and up to floats (lanes 0-2; lane 3 is 0).
-    const __m128d point01 = _mm_loadu_pd(&point[0]), point2 = _mm_load_sd(&point[2]);
-    const __m128 rounded = _mm_movelh_ps(_mm_cvtpd_ps(point01), _mm_cvtpd_ps(point2));
-    const __m128d back01 = _mm_cvtps_pd(rounded), back2 = _mm_cvtps_pd(_mm_movehl_ps(rounded, rounded));
-    const __m128 roundedUp = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(back01, point01)),
-                                            _mm_castpd_ps(_mm_cmpgt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 roundedDown = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(back01, point01)),
-                                              _mm_castpd_ps(_mm_cmplt_pd(back2, point2)), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 pointBelow =
-        _mm_or_ps(_mm_and_ps(roundedUp, nextFloatsDown(rounded)), _mm_andnot_ps(roundedUp, rounded));
-    const __m128 pointAbove =
-        _mm_or_ps(_mm_and_ps(roundedDown, _mm_xor_ps(sign, nextFloatsDown(_mm_xor_ps(sign, rounded)))),
-                  _mm_andnot_ps(roundedDown, rounded));
+    __m128 pointBelow, pointAbove;
+    floatsAround(point, pointBelow, pointAbove);
     const __m128 zero = _mm_setzero_ps();
     const __m128 pBelow[3] = {_mm_shuffle_ps(pointBelow, pointBelow, 0x00),
                               _mm_shuffle_ps(pointBelow, pointBelow, 0x55),
