@@ -114,8 +114,10 @@ constexpr uint32_t kStackSize = 256;
 
 } // namespace
 
-Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b, const Point3& c,
-                              std::array<double, 3>& bary) {
+namespace {
+// The closest point of a triangle, compiled into the searches that call it.
+__attribute__((always_inline)) inline Point3 closestOnTriangle(const Point3& p, const Point3& a, const Point3& b,
+                                                               const Point3& c, std::array<double, 3>& bary) {
     const Point3 ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
     const double d1 = dot(ab, ap), d2 = dot(ac, ap);
     if (d1 <= 0.0 && d2 <= 0.0) {
@@ -158,6 +160,12 @@ Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b,
     const double v = vb / sum, w = vc / sum;
     bary = {{1.0 - v - w, v, w}};
     return {{a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w}};
+}
+} // namespace
+
+Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b, const Point3& c,
+                              std::array<double, 3>& bary) {
+    return closestOnTriangle(p, a, b, c, bary);
 }
 
 PlainMesh::PlainMesh(std::vector<Point3> points, std::vector<std::vector<uint32_t>> polygons,
@@ -556,7 +564,7 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
     auto consider = [&](uint32_t s) {
         const Corners& c = slotCorners_[s];
         std::array<double, 3> w;
-        const Point3 q = closestPointOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
+        const Point3 q = closestOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
         const double d = distance2(point, q);
         // Equal distances go to the lower triangle index, whatever the visiting order.
         const uint32_t t = slotTriangle_[s];
