@@ -190,14 +190,14 @@ vlSkinLayerDataNode* findDataNode(const MObject& skinCluster) {
 
 SkinLayerManager& managerOfNode(vlSkinLayerDataNode& node) { return node.manager(); }
 
-SkinLayerManager* managerFor(const MObject& object) {
+vlSkinLayerDataNode* dataNodeFor(const MObject& object) {
     MObject cluster = findSkinCluster(object);
-    if (cluster.isNull())
-        return nullptr;
-    vlSkinLayerDataNode* node = findDataNode(cluster);
-    if (!node)
-        return nullptr;
-    return &node->manager();
+    return cluster.isNull() ? nullptr : findDataNode(cluster);
+}
+
+SkinLayerManager* managerFor(const MObject& object) {
+    vlSkinLayerDataNode* node = dataNodeFor(object);
+    return node ? &node->manager() : nullptr;
 }
 
 } // namespace velane

@@ -77,9 +77,13 @@ vlSkinLayerDataNode* findDataNode(const MObject& skinCluster);
 // The manager of a node, bound on first use (vlSkinLayerDataNode::manager).
 SkinLayerManager& managerOfNode(vlSkinLayerDataNode& node);
 
-// The layers of an object (a mesh shape, its transform or the skinCluster):
-// its skinCluster's data node's manager, bound on first use; null when the
-// object has no skinCluster or the skinCluster has no data node.
+// The layer-data node of an object (a mesh shape, its transform or the
+// skinCluster): its skinCluster's data node; null when the object has no
+// skinCluster or the skinCluster has no data node.
+vlSkinLayerDataNode* dataNodeFor(const MObject& object);
+
+// The layers of an object: the manager of dataNodeFor(object), bound on first
+// use; null where that finds no node.
 SkinLayerManager* managerFor(const MObject& object);
 
 } // namespace velane

@@ -124,10 +124,7 @@ Layers layersOfObjects(const MArgDatabase& args) {
         MObject object;
         if (!objects.getDependNode(i, object))
             continue;
-        const MObject cluster = velane::findSkinCluster(object);
-        if (cluster.isNull())
-            continue;
-        if (vlSkinLayerDataNode* node = velane::findDataNode(cluster))
+        if (vlSkinLayerDataNode* node = velane::dataNodeFor(object))
             return Layers{velane::managerOfNode(*node), node->lifetime()};
     }
     fail(MStatus::kFailure, "Velane: no layer data found on the given objects");
