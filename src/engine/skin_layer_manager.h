@@ -130,6 +130,10 @@ public:
     void releaseUpdateLock();
     // Runs the update cycle; returns at once when nothing is dirty.
     void flush();
+    // Runs a pending update now, as the end of an edit would, unless updates
+    // are held. Group and root weights are made only by updates: a scene
+    // just opened has them empty until its first one.
+    void bringUpToDate();
 
 private:
     void markLayer(Layer* layer);

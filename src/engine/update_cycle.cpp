@@ -36,6 +36,11 @@ void SkinLayerManager::releaseUpdateLock() {
         afterUpdateCallback(this);
 }
 
+void SkinLayerManager::bringUpToDate() {
+    if (updateLockDepth == 0 && !updateTracker.dirty.isEmpty())
+        UpdateLock lock(*this);
+}
+
 // ---------------------------------------------------------------- dirty marks
 
 void SkinLayerManager::markLayer(Layer* layer) {

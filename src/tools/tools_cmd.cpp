@@ -59,9 +59,10 @@ MStatus ToolsCommand::run(const MArgList& args) {
 MStatus ToolsCommand::runFileTool(const std::string& name, const velane::ToolOptions& options) {
     const std::string file = options.text("file");
     if (name == "exportJsonFile") {
-        const velane::SkinLayerManager& manager = velane::requireToolTarget(options, "target");
+        velane::SkinLayerManager& manager = velane::requireToolTarget(options, "target");
         if (file.empty())
             throw StatusException(StatusCode::kInvalidParameter, "vln2Tools: exportJsonFile needs a \"file\" to write");
+        manager.bringUpToDate(); // the file holds the groups' composed weights
         velane::exportJsonWeightsFile(manager, file);
         return MStatus::kSuccess;
     }
