@@ -161,6 +161,10 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
         throw;
     }
     manager_.recomputeMirrorEffects();
+    // Layers loaded with the scene have their groups and root still to be
+    // composed: whatever reaches them first (a query, the clipboard, a tool,
+    // the display) finds them composed, as after any edit.
+    manager_.bringUpToDate();
     return manager_;
 }
 
