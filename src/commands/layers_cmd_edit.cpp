@@ -363,7 +363,12 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::mirrorLayer() {
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transparencyToMask() {
-    return std::make_unique<TransparencyToMask>(layerById());
+    Layer* layer = layerById();
+    // A group's weights are recomposed from its children, not normalised:
+    // its transparency made a mask would be applied twice.
+    if (!layer->children.empty())
+        invalid("transparency to mask needs a layer without children");
+    return std::make_unique<TransparencyToMask>(layer);
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::maskToTransparency() {

@@ -450,10 +450,11 @@ TEST_F(LayersCmd, RandomEditsUndoAllAndRedoAll) {
         }
         script::Run r = mel("vln2Layers " + cmd + " pl");
         // Only a cycle in reparenting, an empty clipboard paste, or baking a
-        // mask into or merging down onto a group may refuse.
+        // mask into, making a mask of or merging down onto a group may refuse.
         if (!r.ok)
             EXPECT_TRUE(cmd.find("-p ") != std::string::npos || cmd.find("paste") != std::string::npos ||
-                        cmd.find("-mtt") != std::string::npos || cmd.find("-lmd") != std::string::npos)
+                        cmd.find("-mtt") != std::string::npos || cmd.find("-ttm") != std::string::npos ||
+                        cmd.find("-lmd") != std::string::npos)
                 << cmd << ": " << r.error;
         else
             ++done;
@@ -534,11 +535,25 @@ TEST_F(LayersCmd, SkinClusterFollowsWholeLayerEditsUndoAndRedo) {
         expectSkinIsFullComposition("redo");
         ok("undo");
     }
-    // Baking a group's mask would only lose it: refused, the mask stays.
-    script::Run r = mel("vln2Layers -mtt -id 3 pl");
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("mask to transparency needs a layer without children"), std::string::npos) << r.error;
-    EXPECT_EQ(layerValues(3, "mask"), std::vector<double>(kVerts, 0.5));
+    // A group's weights are recomposed from its children: baking its mask into
+    // them would only lose the mask, and its transparency made a mask would be
+    // applied twice. Both are refused; the mask and the skin stay.
+    const struct {
+        const char* edit;
+        const char* error;
+    } refused[] = {
+        {"-mtt -id 3", "mask to transparency needs a layer without children"},
+        {"-ttm -id 3", "transparency to mask needs a layer without children"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.edit);
+        const std::vector<double> before = skinWeights();
+        script::Run r = mel(std::string("vln2Layers ") + c.edit + " pl");
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_EQ(layerValues(3, "mask"), std::vector<double>(kVerts, 0.5));
+        EXPECT_EQ(before, skinWeights());
+    }
 }
 
 // Values that are not finite numbers, or out of range, are refused with the
