@@ -430,14 +430,20 @@ void MergeLayerDown::undoIt() {
     // The lower layer may have been removed meanwhile; only write into it
     // while it is still registered.
     Layer* lower = lowerBackup.weightsTarget;
-    if (lower && manager->findLayer(lower->id) == lower)
+    if (lower && manager->findLayer(lower->id) == lower) {
         lowerBackup.restore();
+        // The lower layer's mirrored copy (with a live effect) is made again
+        // from its values only when it is marked itself.
+        manager->markDirty(lower, velane::kChangeAll);
+    }
     manager->markDirty(l, velane::kChangeAll);
 }
 
 void MergeLayerDown::redoIt() {
     if (Layer* l = live(layer)) {
         velane::mergeDown(*l, lowerBackup);
+        if (Layer* lower = lowerBackup.weightsTarget)
+            manager->markDirty(lower, velane::kChangeWeights);
         manager->markDirty(l, velane::kChangeWeights);
     }
 }

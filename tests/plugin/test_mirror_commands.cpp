@@ -450,6 +450,35 @@ TEST_F(MirrorCommands, ALayerBroughtBackMirrorsByTheSettingsOfNow) {
     }
 }
 
+// A merge down into a layer with a live effect is mirrored at once, and its
+// undo gives back the composition from before it.
+TEST_F(MirrorCommands, AMergeIntoAMirroredLayerIsMirroredAndUndone) {
+    fillLayer();
+    ok("vln2Layers -cmm -im \"0,2,2,0,1,1\" pl");
+    ok("vln2Layers -id 2 -cme -mlw true pl");
+    ok("vln2Layers -add -n above pl");
+    ok("vln2Layers -id 3 -pt 0 -w \"" + list([](int v) { return v < 4 ? 0.8 : 0.0; }) + "\" pl");
+    mh::UndoQueue::get().flush();
+    const State before = state();
+
+    ok("vln2Layers -e -lmd -id 3 pl");
+    const State merged = state();
+    EXPECT_NE(merged.weights, before.weights);
+    // Building the copies again from the merged values composes the same.
+    ok("vln2Layers -id 2 -cme -mlw false pl");
+    ok("vln2Layers -id 2 -cme -mlw true pl");
+    const std::vector<double> rebuilt = skin();
+    ASSERT_EQ(rebuilt.size(), merged.skin.size());
+    for (size_t k = 0; k < rebuilt.size(); ++k)
+        EXPECT_NEAR(rebuilt[k], merged.skin[k], 1e-6) << k;
+
+    ok("undo");
+    ok("undo");
+    EXPECT_TRUE(state() == merged);
+    ok("undo"); // the merge
+    EXPECT_TRUE(state() == before);
+}
+
 TEST_F(MirrorCommands, BadInputChangesNothing) {
     fillLayer();
     const std::string node = ok("vln2Layers -q -ldn pl");
