@@ -336,8 +336,13 @@ void SkinLayerManager::composeLayer(Layer* layer, const uint32_t* verts, uint32_
     // written so at once instead of clearing the rows first.
     bool cleared = !(weightsPass && into.hasData());
     for (Layer* child : layer->children) {
-        if (!child->enabled)
+        if (!child->enabled) {
+            // Not blended, but a switched-off group's own weights still follow
+            // its children for whoever reads them; its leaves' dq stays out.
+            if (weightsPass && !child->children.empty())
+                composeLayer(child, verts, n, flags & ~static_cast<uint32_t>(kChangeDq));
             continue;
+        }
         composeLayer(child, verts, n, flags);
         // A clean group keeps its weights composite, but its leaves' blend
         // weights still have to reach the root's cleared dq entries.

@@ -117,6 +117,20 @@ TEST_F(ComposeTest, DisabledGroupHidesItsSubtreeIncludingDq) {
     EXPECT_FLOAT_EQ(out(1, B), 0.0f);
     EXPECT_FLOAT_EQ(m.root->dq[1], 0.0f);
 
+    // Hidden, the group's own weights still follow its children (they are
+    // read by queries, the clipboard and exports); the skin stays as it was.
+    set(leaf, 1, B, 0.6f);
+    leaf->dq.data[1] = 0.5f;
+    m.markDirty(leaf, kChangeAll);
+    m.flush();
+    EXPECT_FLOAT_EQ(group->weights.value(1, B), 0.6f);
+    EXPECT_FLOAT_EQ(out(1, A), 1.0f);
+    EXPECT_FLOAT_EQ(out(1, B), 0.0f);
+    EXPECT_FLOAT_EQ(m.root->dq[1], 0.0f);
+    set(leaf, 1, B, 1.0f);
+    leaf->dq.data[1] = 0.8f;
+    m.markDirty(leaf, kChangeAll);
+
     group->setEnabled(true);
     leaf->setOpacity(0.5f);
     EXPECT_FLOAT_EQ(m.root->dq[1], 0.4f);
