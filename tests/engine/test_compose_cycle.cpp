@@ -112,10 +112,14 @@ TEST_F(ComposeTest, DisabledGroupHidesItsSubtreeIncludingDq) {
     // dq takes the leaf's own opacity and mask only, not its ancestors'.
     EXPECT_FLOAT_EQ(m.root->dq[1], 0.8f);
 
+    // Hidden: the base alone reaches the skin, dq included.
+    auto expectHidden = [&] {
+        EXPECT_FLOAT_EQ(out(1, A), 1.0f);
+        EXPECT_FLOAT_EQ(out(1, B), 0.0f);
+        EXPECT_FLOAT_EQ(m.root->dq[1], 0.0f);
+    };
     group->setEnabled(false); // runs the cycle on release
-    EXPECT_FLOAT_EQ(out(1, A), 1.0f);
-    EXPECT_FLOAT_EQ(out(1, B), 0.0f);
-    EXPECT_FLOAT_EQ(m.root->dq[1], 0.0f);
+    expectHidden();
 
     // Hidden, the group's own weights still follow its children (they are
     // read by queries, the clipboard and exports); the skin stays as it was.
@@ -124,9 +128,7 @@ TEST_F(ComposeTest, DisabledGroupHidesItsSubtreeIncludingDq) {
     m.markDirty(leaf, kChangeAll);
     m.flush();
     EXPECT_FLOAT_EQ(group->weights.value(1, B), 0.6f);
-    EXPECT_FLOAT_EQ(out(1, A), 1.0f);
-    EXPECT_FLOAT_EQ(out(1, B), 0.0f);
-    EXPECT_FLOAT_EQ(m.root->dq[1], 0.0f);
+    expectHidden();
     set(leaf, 1, B, 1.0f);
     leaf->dq.data[1] = 0.8f;
     m.markDirty(leaf, kChangeAll);
