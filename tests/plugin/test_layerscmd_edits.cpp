@@ -296,6 +296,31 @@ TEST_F(LayersCmd, CopyLeavesNoUndoEntryAndCutRestoresOnUndo) {
     }
     EXPECT_NE(mel("vln2Layers -id 1 -cpb copy pl").error.find("no targets"), std::string::npos);
     EXPECT_NE(mel("vln2Layers -id 1 -cpb move -pt 0 pl").error.find("invalid clipboard operation"), std::string::npos);
+
+    // A target the skinCluster has no influence for is refused before anything is copied or cut: a paste
+    // would otherwise give the layer weights for an influence that does not exist.
+    ok("vln2Layers -id 1 -cpb copy -pt \"0,1\" pl");
+    before = state();
+    const size_t queued = mh::UndoQueue::get().size();
+    const struct {
+        const char* targets;
+        const char* error;
+    } refused[] = {
+        {"0,7", "Skin cluster does not have provided logical influence"},
+        {"2147483647", "Skin cluster does not have provided logical influence"},
+        {"mask,-5", "invalid influence specified"},
+        {"-1", "invalid influence specified"},
+    };
+    for (const auto& c : refused)
+        for (const char* op : {"copy", "cut"}) {
+            script::Run r = mel(std::string("vln2Layers -id 1 -cpb ") + op + " -pt \"" + c.targets + "\" pl");
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << op << " " << c.targets << ": " << r.error;
+        }
+    EXPECT_EQ(mh::UndoQueue::get().size(), queued);
+    EXPECT_TRUE(before == state());
+    ok("vln2Layers -id 2 -cpb pasteReplace pl");
+    EXPECT_EQ(ok("vln2Layers -q -w -pt 1 -id 2 pl"), ok("vln2Layers -q -w -pt 1 -id 1 pl")); // still 0 and 1
+    EXPECT_EQ(ok("vln2Layers -q -w -pt 7 -id 2 pl"), "");
 }
 
 TEST_F(LayersCmd, SuspendedUpdatesWriteTheSkinClusterOnceAtTheEnd) {
