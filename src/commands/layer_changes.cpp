@@ -454,6 +454,16 @@ CutCopyLayerWeights::CutCopyLayerWeights(Layer* l, std::vector<int32_t> codes, b
     : layer(l), targets(std::move(codes)), cut(isCut), snapshot(l) {}
 
 void CutCopyLayerWeights::doIt() {
+    // Every target must be one a paste can write back: the mask, the dq
+    // values or an influence of the skinCluster.
+    for (int32_t target : targets) {
+        if (target == velane::kPaintTargetMask || target == velane::kPaintTargetDq)
+            continue;
+        if (target < 0)
+            throw StatusException(StatusCode::kInvalidParameter, "invalid influence specified");
+        if (manager->skinCluster)
+            checkSkinClusterInfluence(manager->skinCluster, target);
+    }
     UpdateLock lock(*manager);
     if (!cut)
         undoable = false;

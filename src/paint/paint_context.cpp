@@ -313,14 +313,7 @@ bool PaintContext::createDisplayNode() {
     displayTransform_ = transform;
     displayShape_ = shape;
 
-    MObject cluster = velane::handleObject(manager_->skinCluster);
-    MFnDependencyNode clusterFn(cluster, &status);
-    if (!status)
-        return false;
-    MPlug output = clusterFn.findPlug("outputGeometry", true, &status);
-    if (!status)
-        return false;
-    output = output.elementByLogicalIndex(0, &status);
+    MPlug output = displaySource(status);
     if (!status)
         return false;
     MPlug reference = MFnDependencyNode(shape).findPlug("referenceMesh", true, &status);
@@ -335,6 +328,25 @@ bool PaintContext::createDisplayNode() {
         return false;
     velane::notifyDisplayNodeCreated();
     return true;
+}
+
+MPlug PaintContext::displaySource(MStatus& status) const {
+    // The brush measures in world space: the display takes the painted shape's
+    // world mesh, the deformed points placed by the shape's transform. Without
+    // the shape it takes the skinCluster's output, which is in object space.
+    if (shapePath_.isValid()) {
+        MFnDependencyNode shapeFn(shapePath_.node(), &status);
+        MPlug world = status ? shapeFn.findPlug("worldMesh", true, &status) : MPlug();
+        if (status)
+            return world.elementByLogicalIndex(shapePath_.instanceNumber(), &status);
+    }
+    MFnDependencyNode clusterFn(velane::handleObject(manager_->skinCluster), &status);
+    if (!status)
+        return MPlug();
+    MPlug output = clusterFn.findPlug("outputGeometry", true, &status);
+    if (!status)
+        return MPlug();
+    return output.elementByLogicalIndex(0, &status);
 }
 
 void PaintContext::removeDisplayNode() {

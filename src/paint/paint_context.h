@@ -17,6 +17,7 @@
 #include <maya/MDagPath.h>
 #include <maya/MEvent.h>
 #include <maya/MObject.h>
+#include <maya/MPlug.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
 #include <maya/MPxToolCommand.h>
@@ -118,6 +119,8 @@ private:
     void bindToSelection();
     // False when a step failed (what was made stays).
     bool createDisplayNode();
+    // The plug whose mesh the display node shows.
+    MPlug displaySource(MStatus& status) const;
     void removeDisplayNode();
     void setShapeVisible(bool visible);
     // Re-reads the selection when the bound manager is no longer the one of

@@ -296,6 +296,56 @@ TEST_F(LayersCmd, CopyLeavesNoUndoEntryAndCutRestoresOnUndo) {
     }
     EXPECT_NE(mel("vln2Layers -id 1 -cpb copy pl").error.find("no targets"), std::string::npos);
     EXPECT_NE(mel("vln2Layers -id 1 -cpb move -pt 0 pl").error.find("invalid clipboard operation"), std::string::npos);
+
+    // A target the skinCluster has no influence for is refused before anything is copied or cut: a paste
+    // would otherwise give the layer weights for an influence that does not exist.
+    ok("vln2Layers -id 1 -cpb copy -pt \"0,1\" pl");
+    before = state();
+    const size_t queued = mh::UndoQueue::get().size();
+    const struct {
+        const char* targets;
+        const char* error;
+    } refused[] = {
+        {"0,7", "Skin cluster does not have provided logical influence"},
+        {"2147483647", "Skin cluster does not have provided logical influence"},
+        {"mask,-5", "invalid influence specified"},
+        {"-1", "invalid influence specified"},
+    };
+    for (const auto& c : refused)
+        for (const char* op : {"copy", "cut"}) {
+            script::Run r = mel(std::string("vln2Layers -id 1 -cpb ") + op + " -pt \"" + c.targets + "\" pl");
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << op << " " << c.targets << ": " << r.error;
+        }
+    EXPECT_EQ(mh::UndoQueue::get().size(), queued);
+    EXPECT_TRUE(before == state());
+    ok("vln2Layers -id 2 -cpb pasteReplace pl");
+    EXPECT_EQ(ok("vln2Layers -q -w -pt 1 -id 2 pl"), ok("vln2Layers -q -w -pt 1 -id 1 pl")); // still 0 and 1
+    EXPECT_EQ(ok("vln2Layers -q -w -pt 7 -id 2 pl"), "");
+}
+
+// The skinned mesh loses vertices under the layers (its input now a 2 x 2 plane): the layers keep their
+// rows until the next binding, and an edit still reaches the skin weights of the vertices the mesh has.
+TEST_F(LayersCmd, EditsAfterTheMeshLostVerticesReachTheVerticesItKept) {
+    ok("setAttr sk.skinningMethod 2");
+    ok("polyPlane -w 3 -h 3 -sx 2 -sy 2 -n smaller; connectAttr -f smallerShape.outMesh plShapeOrig.inMesh");
+    ASSERT_EQ(ok("vln2Layers -q -vertexCount pl"), std::to_string(kVerts));
+    const struct {
+        std::vector<std::string> edits; // target and value of each -vertexWeights call on layer 1
+        const char* query;
+        std::vector<double> expected;
+    } cases[] = {
+        {{"0 0", "2 1"}, "skinPercent -q -v sk pl.vtx[4]", {0.0, 0.0, 1.0}}, // it was on j0
+        {{"dq 0.25"}, "getAttr sk.blendWeights[4]", {0.25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        for (const std::string& edit : c.edits) {
+            const size_t space = edit.find(' ');
+            ok("vln2Layers -id 1 -pt " + edit.substr(0, space) + " -w \"" + repeat(edit.substr(space + 1), kVerts) +
+               "\" pl");
+        }
+        EXPECT_EQ(mel(c.query).result.doubles, c.expected);
+    }
 }
 
 TEST_F(LayersCmd, SuspendedUpdatesWriteTheSkinClusterOnceAtTheEnd) {

@@ -422,6 +422,40 @@ TEST_F(PaintTool, BadInputPaintsNothing) {
     EXPECT_EQ(undoLabels(), std::vector<std::string>{"delete pl"});
 }
 
+// A second skinned mesh whose transform is not the identity: the brush finds it where the view shows it.
+TEST_F(PaintTool, StrokeOnAMovedMeshPaintsWhereTheMeshIs) {
+    ok("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n far; move 4 0 1 far; select -cl; joint -p 4 0 0 -n f0; "
+       "joint -p 6 0 0 -n f1");
+    ok("skinCluster -tsb -n farSkin f0 f1 far; vln2Layers -lda far; vln2Layers -add -n base far");
+    ok("vln2Layers -cl 1 far; vln2Layers -id 1 -pt 1 far; select far");
+    struct Case {
+        const char* name;
+        MPoint pressed;
+        bool paints;
+    };
+    const Case cases[] = {
+        {"on the mesh's middle vertex", MPoint(4.0, 0.0, 1.0), true},
+        {"on the empty ground where its untransformed points would lie", MPoint(0.0, 0.0, 0.0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mh::UndoQueue::get().flush();
+        const std::vector<double> before = doubles("vln2Layers -q -w -pt 1 -id 1 far");
+        short x = 0, y = 0;
+        pixelOf(c.pressed, x, y);
+        pointer("-press " + at(x, y));
+        pointer("-release " + at(x, y));
+        const std::vector<double> after = doubles("vln2Layers -q -w -pt 1 -id 1 far");
+        ASSERT_EQ(after.size(), 9u);
+        EXPECT_EQ(after[4] != before[4], c.paints);
+        if (!c.paints)
+            EXPECT_EQ(after, before);
+        if (!undoLabels().empty())
+            ok("undo");
+        EXPECT_EQ(doubles("vln2Layers -q -w -pt 1 -id 1 far"), before);
+    }
+}
+
 TEST_F(PaintTool, LayersRemovedUnderTheToolUnbindIt) {
     bind();
     ok("delete VelaneData_sk");
