@@ -448,8 +448,9 @@ TEST_F(PaintTool, StrokeOnAMovedMeshPaintsWhereTheMeshIs) {
         const std::vector<double> after = doubles("vln2Layers -q -w -pt 1 -id 1 far");
         ASSERT_EQ(after.size(), 9u);
         EXPECT_EQ(after[4] != before[4], c.paints);
-        if (!c.paints)
+        if (!c.paints) {
             EXPECT_EQ(after, before);
+        }
         if (!undoLabels().empty())
             ok("undo");
         EXPECT_EQ(doubles("vln2Layers -q -w -pt 1 -id 1 far"), before);
