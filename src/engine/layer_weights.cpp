@@ -109,13 +109,12 @@ void InfluenceColumns::add(int32_t influence, int32_t column, size_t columnCount
         table_[at] = column;
         return;
     }
-    auto it = std::lower_bound(far_.begin(), far_.end(), std::make_pair(influence, INT32_MIN));
-    far_.insert(it, {influence, column});
+    far_[influence] = column;
 }
 
 int32_t InfluenceColumns::findFar(int32_t influence) const {
-    auto it = std::lower_bound(far_.begin(), far_.end(), std::make_pair(influence, INT32_MIN));
-    return it != far_.end() && it->first == influence ? it->second : -1;
+    const auto it = far_.find(influence);
+    return it != far_.end() ? it->second : -1;
 }
 
 int32_t LayerWeights::columnOf(int32_t influence) const { return influenceToColumn.find(influence); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace velane {
@@ -74,8 +75,9 @@ inline void scaleFloats(float* r, uint32_t n, float factor) {
 // allocated column count (`columns`, the row stride) may exceed the used count.
 // The column of each influence of a matrix. Indices up to a bound that
 // grows with the column count are looked up in a table; the few beyond it (a
-// skin whose influences sit at very large logical indices) in a sorted list,
-// so that the table never grows far past the columns it serves.
+// skin whose influences sit at very large logical indices) in a hash map, so
+// that the table never grows far past the columns it serves (and many of them,
+// as a damaged file may hold, are added in linear time).
 class InfluenceColumns {
 public:
     // The column of an influence, or -1.
@@ -94,8 +96,8 @@ public:
 
 private:
     int32_t findFar(int32_t influence) const;
-    std::vector<int32_t> table_;                   // -1 = no column
-    std::vector<std::pair<int32_t, int32_t>> far_; // (influence, column), ascending
+    std::vector<int32_t> table_;               // -1 = no column
+    std::unordered_map<int32_t, int32_t> far_; // influence -> column
 };
 
 class LayerWeights {

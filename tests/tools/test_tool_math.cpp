@@ -183,9 +183,10 @@ TEST(UnifyMath, EachGroupGetsItsNormalisedAverageBlendedByEffect) {
         EXPECT_NEAR(w.row(1)[1], c.row1[1], 1e-6) << c.effect;
         EXPECT_EQ(row(w, 2), row(original, 2)) << "below 0.001: neither changed nor averaged";
         EXPECT_EQ(row(w, 3), (std::vector<float>{0.0f, 0.0f}));
-        if (c.effect == 0.0)
+        if (c.effect == 0.0) {
             for (uint32_t v = 0; v < 5; ++v)
                 EXPECT_EQ(row(w, v), row(original, v)) << "no effect changes no bit";
+        }
     }
 }
 
