@@ -131,6 +131,10 @@ std::string vlSkinLayerCmd::stringArg(LayersFlag flag) const { return readArgume
 SkinLayerManager& vlSkinLayerCmd::requireManager() const {
     if (!primary)
         throw StatusException(StatusCode::kFailure, "no layer info detected");
+    // Unbound: its skinCluster deforms several geometries (or no mesh), so the
+    // layers have no vertices to stand for.
+    if (!primary->skinCluster)
+        throw StatusException(StatusCode::kFailure, "layers need a skinCluster that deforms a single mesh");
     return *primary;
 }
 

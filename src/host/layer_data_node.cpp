@@ -132,27 +132,32 @@ bool vlSkinLayerDataNode::setInternalValue(const MPlug& plug, const MDataHandle&
 }
 
 SkinLayerManager& vlSkinLayerDataNode::manager() {
-    if (manager_.skinCluster)
-        return manager_;
-
+    bool rebinding = false;
     MObject cluster;
     MStatus status = velane::connectedSource(thisMObject(), skinCluster, cluster);
+    if (manager_.skinCluster) {
+        // A bound manager keeps its binding while nothing feeds the node (its
+        // skinCluster deleted, or the connection broken); a connection moved to
+        // another node must not leave the layers writing into the old skinCluster.
+        if (!status || velane::handleObject(manager_.skinCluster) == cluster)
+            return manager_;
+        manager_.skinCluster = velane::HostHandle();
+        manager_.setSelectionMesh(velane::HostHandle());
+        manager_.mirrorSettings.mirrorMapping = velane::Transfer::VertexMapping(); // made for the old mesh
+        rebinding = true;
+    }
     throwIfFailed(status, "find skincluster from dataNode: failed");
     if (!cluster.hasFn(MFn::kSkinClusterFilter))
         return manager_;
 
-    MFnGeometryFilter filter(cluster, &status);
-    MObjectArray outputs;
-    if (status)
-        status = filter.getOutputGeometry(outputs);
-    throwIfFailed(status, "get input geometry failed");
     // Layers describe one mesh: several outputs, or one that is not a mesh,
     // leave the manager unbound.
-    if (outputs.length() != 1 || !outputs[0].hasFn(MFn::kMesh))
+    const MObject mesh = velane::singleOutputMesh(cluster);
+    if (mesh.isNull())
         return manager_;
 
     const velane::HostHandle previousSelectionMesh = manager_.selectionMesh;
-    manager_.setSelectionMesh(velane::mayaHandle(outputs[0]));
+    manager_.setSelectionMesh(velane::mayaHandle(mesh));
     try {
         manager_.setSkinCluster(velane::mayaHandle(cluster));
     } catch (...) {
@@ -161,6 +166,11 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
         throw;
     }
     manager_.recomputeMirrorEffects();
+    // The new skinCluster's weights are not the layers' yet: every vertex is
+    // composed and written to it.
+    if (rebinding)
+        for (const auto& entry : manager_.layers)
+            manager_.markDirty(entry.second.get(), velane::kChangeAll);
     // Layers loaded with the scene have their groups and root still to be
     // composed: whatever reaches them first (a query, the clipboard, a tool,
     // the display) finds them composed, as after any edit.
@@ -169,6 +179,18 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
 }
 
 namespace velane {
+
+MObject singleOutputMesh(const MObject& skinCluster) {
+    MStatus status;
+    MFnGeometryFilter filter(skinCluster, &status);
+    MObjectArray outputs;
+    if (status)
+        status = filter.getOutputGeometry(outputs);
+    throwIfFailed(status, "get input geometry failed");
+    if (outputs.length() != 1 || !outputs[0].hasFn(MFn::kMesh))
+        return MObject::kNullObj;
+    return outputs[0];
+}
 
 vlSkinLayerDataNode* findDataNode(const MObject& skinCluster) {
     MStatus status;

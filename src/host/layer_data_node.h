@@ -51,7 +51,9 @@ public:
     // yet, the skinCluster feeding the `skinCluster` attribute is looked up and,
     // when it deforms exactly one geometry and that is a mesh, the manager is
     // bound to both and its mirror effects are recomputed; otherwise it is
-    // returned unbound and the next call tries again.
+    // returned unbound and the next call tries again. A bound manager stays bound
+    // while nothing feeds `skinCluster`; fed by another skinCluster, it is bound
+    // to that one as above and every vertex is written to it.
     // Throws velane::StatusException "find skincluster from dataNode: failed"
     // when nothing feeds `skinCluster`, and "get input geometry failed" when the
     // skinCluster's output geometry cannot be read.
@@ -69,6 +71,12 @@ private:
 };
 
 namespace velane {
+
+// The mesh a skinCluster deforms, the only geometry layers can be bound to;
+// null when it deforms several geometries or one that is not a mesh. Throws
+// velane::StatusException "get input geometry failed" when the skinCluster's
+// output geometry cannot be read.
+MObject singleOutputMesh(const MObject& skinCluster);
 
 // The layer-data node fed by the skinCluster's `message` plug (the first such
 // destination in connection order), or null.

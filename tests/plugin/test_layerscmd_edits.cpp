@@ -784,3 +784,57 @@ TEST_F(LayersCmd, UndoPastTheSkinClusterCreationAndRedoKeepsTheLayers) {
 }
 
 } // namespace
+
+// Layers follow the data node's skinCluster connection: moved to another
+// skinCluster they drive that one and leave the first alone; moved back (by
+// undo) they drive the first again.
+TEST_F(LayersCmd, ADataNodeMovedToAnotherSkinClusterDrivesThatOne) {
+    ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n other");
+    ok("skinCluster -tsb -mi 3 -n otherSk j0 j1 j2 other");
+    auto otherWeights = [] {
+        std::vector<double> all;
+        for (int v = 0; v < kVerts; ++v) {
+            const script::Run r = mel("skinPercent -q -v otherSk other.vtx[" + std::to_string(v) + "]");
+            all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
+        }
+        return all;
+    };
+    ok("vln2Layers -add -n top pl"); // 2
+    const std::vector<double> first = skinWeights();
+    ok("disconnectAttr sk.message VelaneData_sk.skinCluster");
+    ok("connectAttr otherSk.message VelaneData_sk.skinCluster");
+    ok("vln2Layers -id 2 -pt 2 -w \"" + repeat("1", kVerts) + "\" other");
+    EXPECT_EQ(skinWeights(), first);
+    std::vector<double> onTheLast;
+    for (int v = 0; v < kVerts; ++v)
+        onTheLast.insert(onTheLast.end(), {0, 0, 1});
+    EXPECT_EQ(otherWeights(), onTheLast);
+
+    ok("undo; undo; undo");
+    const std::vector<double> other = otherWeights();
+    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("1", kVerts) + "\" pl");
+    EXPECT_EQ(otherWeights(), other);
+    expectSkinIsFullComposition("moved back");
+}
+
+// Layers stand for the vertices of one mesh: a skinCluster that deforms two
+// meshes gets no data node, and the layers of a data node fed by such a
+// skinCluster refuse edits and queries instead of working on no vertices.
+TEST_F(LayersCmd, LayersNeedASkinClusterThatDeformsOneMesh) {
+    ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n twin; polyPlane -n extra");
+    ok("skinCluster -tsb -mi 3 -n twinSk j0 j1 j2 twin");
+    ok("connectAttr twinSk.outputGeometry[1] extraShape.inMesh");
+    const std::string refusal = "layers need a skinCluster that deforms a single mesh";
+    script::Run r = mel("vln2Layers -lda twin");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(refusal), std::string::npos) << r.error;
+    EXPECT_EQ(dataNodes().size(), 1u);
+
+    ok("createNode vln2SkinLayerData -n twinData; connectAttr twinSk.message twinData.skinCluster");
+    const std::string weights = "-id 1 -pt 1 -w \"" + repeat("1", kVerts) + "\"";
+    for (const std::string& args : {std::string("-add -n more"), std::string("-q -ll"), weights}) {
+        r = mel("vln2Layers " + args + " twin");
+        EXPECT_FALSE(r.ok) << args;
+        EXPECT_NE(r.error.find(refusal), std::string::npos) << args << ": " << r.error;
+    }
+}
