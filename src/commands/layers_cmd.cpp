@@ -185,9 +185,11 @@ MStatus vlSkinLayerCmd::run(const MArgList& args) {
         MObject object;
         if (!selection.getDependNode(i, object))
             continue;
-        SkinLayerManager* manager = velane::managerFor(object);
-        if (!manager)
+        // Through the node, so that layers it cannot give say why.
+        vlSkinLayerDataNode* node = velane::dataNodeFor(object);
+        if (!node)
             continue;
+        SkinLayerManager* manager = &velane::managerOfNode(*node);
         if (!primary)
             primary = manager;
         else

@@ -131,21 +131,36 @@ bool vlSkinLayerDataNode::setInternalValue(const MPlug& plug, const MDataHandle&
     return true;
 }
 
+MObject vlSkinLayerDataNode::foreignSkinCluster() const {
+    if (!manager_.skinCluster)
+        return MObject::kNullObj;
+    MObject source;
+    if (!velane::connectedSource(thisMObject(), skinCluster, source) ||
+        source == velane::handleObject(manager_.skinCluster))
+        return MObject::kNullObj;
+    return source;
+}
+
 SkinLayerManager& vlSkinLayerDataNode::manager() {
-    bool rebinding = false;
+    const MObject foreign = foreignSkinCluster();
+    if (!foreign.isNull()) {
+        // The layers must not go on writing into the skinCluster they are bound
+        // to when the node is fed by another node, nor overwrite that node's
+        // weights behind undo's back.
+        const MString bound = MFnDependencyNode(velane::handleObject(manager_.skinCluster)).name();
+        throw velane::StatusException(velane::StatusCode::kFailure, std::string("layer data node ") + name().asChar() +
+                                                                        " holds the layers of " + bound.asChar() +
+                                                                        " and is now connected to " +
+                                                                        MFnDependencyNode(foreign).name().asChar() +
+                                                                        ": connect it back to " + bound.asChar());
+    }
+    // A bound manager keeps its binding while nothing feeds the node (its
+    // skinCluster deleted, or the connection broken).
+    if (manager_.skinCluster)
+        return manager_;
+
     MObject cluster;
     MStatus status = velane::connectedSource(thisMObject(), skinCluster, cluster);
-    if (manager_.skinCluster) {
-        // A bound manager keeps its binding while nothing feeds the node (its
-        // skinCluster deleted, or the connection broken); a connection moved to
-        // another node must not leave the layers writing into the old skinCluster.
-        if (!status || velane::handleObject(manager_.skinCluster) == cluster)
-            return manager_;
-        manager_.skinCluster = velane::HostHandle();
-        manager_.setSelectionMesh(velane::HostHandle());
-        manager_.mirrorSettings.mirrorMapping = velane::Transfer::VertexMapping(); // made for the old mesh
-        rebinding = true;
-    }
     throwIfFailed(status, "find skincluster from dataNode: failed");
     if (!cluster.hasFn(MFn::kSkinClusterFilter))
         return manager_;
@@ -166,11 +181,6 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
         throw;
     }
     manager_.recomputeMirrorEffects();
-    // The new skinCluster's weights are not the layers' yet: every vertex is
-    // composed and written to it.
-    if (rebinding)
-        for (const auto& entry : manager_.layers)
-            manager_.markDirty(entry.second.get(), velane::kChangeAll);
     // Layers loaded with the scene have their groups and root still to be
     // composed: whatever reaches them first (a query, the clipboard, a tool,
     // the display) finds them composed, as after any edit.
@@ -223,7 +233,7 @@ vlSkinLayerDataNode* dataNodeFor(const MObject& object) {
 
 SkinLayerManager* managerFor(const MObject& object) {
     vlSkinLayerDataNode* node = dataNodeFor(object);
-    return node ? &node->manager() : nullptr;
+    return node && node->foreignSkinCluster().isNull() ? &node->manager() : nullptr;
 }
 
 } // namespace velane

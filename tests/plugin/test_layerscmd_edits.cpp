@@ -785,10 +785,11 @@ TEST_F(LayersCmd, UndoPastTheSkinClusterCreationAndRedoKeepsTheLayers) {
 
 } // namespace
 
-// Layers follow the data node's skinCluster connection: moved to another
-// skinCluster they drive that one and leave the first alone; moved back (by
-// undo) they drive the first again.
-TEST_F(LayersCmd, ADataNodeMovedToAnotherSkinClusterDrivesThatOne) {
+// A data node moved to another skinCluster after its layers were bound keeps
+// them off both: edits through the new mesh are refused with the reason, and
+// neither skinCluster's weights change. Moved back (by undo), the layers drive
+// the first skinCluster again.
+TEST_F(LayersCmd, ADataNodeMovedToAnotherSkinClusterIsRefused) {
     ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n other");
     ok("skinCluster -tsb -mi 3 -n otherSk j0 j1 j2 other");
     auto otherWeights = [] {
@@ -800,19 +801,23 @@ TEST_F(LayersCmd, ADataNodeMovedToAnotherSkinClusterDrivesThatOne) {
         return all;
     };
     ok("vln2Layers -add -n top pl"); // 2
-    const std::vector<double> first = skinWeights();
+    const State before = state();
+    const std::vector<double> other = otherWeights();
     ok("disconnectAttr sk.message VelaneData_sk.skinCluster");
     ok("connectAttr otherSk.message VelaneData_sk.skinCluster");
-    ok("vln2Layers -id 2 -pt 2 -w \"" + repeat("1", kVerts) + "\" other");
-    EXPECT_EQ(skinWeights(), first);
-    std::vector<double> onTheLast;
-    for (int v = 0; v < kVerts; ++v)
-        onTheLast.insert(onTheLast.end(), {0, 0, 1});
-    EXPECT_EQ(otherWeights(), onTheLast);
+    for (const std::string& args :
+         {std::string("-id 2 -pt 2 -w \"") + repeat("1", kVerts) + "\"", std::string("-q -ll")}) {
+        const script::Run r = mel("vln2Layers " + args + " other");
+        EXPECT_FALSE(r.ok) << args;
+        EXPECT_NE(r.error.find("layer data node VelaneData_sk holds the layers of sk and is now connected to otherSk"),
+                  std::string::npos)
+            << args << ": " << r.error;
+    }
+    EXPECT_EQ(otherWeights(), other);
 
-    ok("undo; undo; undo");
-    const std::vector<double> other = otherWeights();
-    ok("vln2Layers -id 2 -pt 1 -w \"" + repeat("1", kVerts) + "\" pl");
+    ok("undo; undo");
+    EXPECT_TRUE(before == state());
+    ok("vln2Layers -id 2 -pt 2 -w \"" + repeat("1", kVerts) + "\" pl");
     EXPECT_EQ(otherWeights(), other);
     expectSkinIsFullComposition("moved back");
 }
