@@ -131,6 +131,10 @@ std::string vlSkinLayerCmd::stringArg(LayersFlag flag) const { return readArgume
 SkinLayerManager& vlSkinLayerCmd::requireManager() const {
     if (!primary)
         throw StatusException(StatusCode::kFailure, "no layer info detected");
+    // Unbound: its skinCluster deforms several geometries (or no mesh), so the
+    // layers have no vertices to stand for.
+    if (!primary->skinCluster)
+        throw StatusException(StatusCode::kFailure, "layers need a skinCluster that deforms a single mesh");
     return *primary;
 }
 
@@ -181,9 +185,11 @@ MStatus vlSkinLayerCmd::run(const MArgList& args) {
         MObject object;
         if (!selection.getDependNode(i, object))
             continue;
-        SkinLayerManager* manager = velane::managerFor(object);
-        if (!manager)
+        // Through the node, so that layers it cannot give say why.
+        vlSkinLayerDataNode* node = velane::dataNodeFor(object);
+        if (!node)
             continue;
+        SkinLayerManager* manager = &velane::managerOfNode(*node);
         if (!primary)
             primary = manager;
         else

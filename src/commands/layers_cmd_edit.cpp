@@ -332,6 +332,8 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::attachLayerData() {
     // A skinCluster keeps one data node: attaching again reuses it.
     if (velane::findDataNode(cluster))
         return nullptr;
+    if (velane::singleOutputMesh(cluster).isNull())
+        invalid("layers need a skinCluster that deforms a single mesh");
     return std::make_unique<AttachLayerData>(cluster);
 }
 

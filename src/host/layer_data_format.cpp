@@ -316,6 +316,11 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
             !readPairs(in, out.influencesMapping))
             return kTruncated;
     }
+    // Bytes left over mean a count was damaged and the stream was read out of
+    // step: what it gave (possibly no layers at all) is not the saved stack.
+    if (in.remaining() != 0)
+        return "Velane: skin layer data is corrupt: " + std::to_string(in.remaining()) +
+               " bytes are left over after the layers and settings";
     return {};
 }
 

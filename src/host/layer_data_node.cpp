@@ -131,7 +131,31 @@ bool vlSkinLayerDataNode::setInternalValue(const MPlug& plug, const MDataHandle&
     return true;
 }
 
+MObject vlSkinLayerDataNode::foreignSkinCluster() const {
+    if (!manager_.skinCluster)
+        return MObject::kNullObj;
+    MObject source;
+    if (!velane::connectedSource(thisMObject(), skinCluster, source) ||
+        source == velane::handleObject(manager_.skinCluster))
+        return MObject::kNullObj;
+    return source;
+}
+
 SkinLayerManager& vlSkinLayerDataNode::manager() {
+    const MObject foreign = foreignSkinCluster();
+    if (!foreign.isNull()) {
+        // The layers must not go on writing into the skinCluster they are bound
+        // to when the node is fed by another node, nor overwrite that node's
+        // weights behind undo's back.
+        const MString bound = MFnDependencyNode(velane::handleObject(manager_.skinCluster)).name();
+        throw velane::StatusException(velane::StatusCode::kFailure, std::string("layer data node ") + name().asChar() +
+                                                                        " holds the layers of " + bound.asChar() +
+                                                                        " and is now connected to " +
+                                                                        MFnDependencyNode(foreign).name().asChar() +
+                                                                        ": connect it back to " + bound.asChar());
+    }
+    // A bound manager keeps its binding while nothing feeds the node (its
+    // skinCluster deleted, or the connection broken).
     if (manager_.skinCluster)
         return manager_;
 
@@ -141,18 +165,14 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
     if (!cluster.hasFn(MFn::kSkinClusterFilter))
         return manager_;
 
-    MFnGeometryFilter filter(cluster, &status);
-    MObjectArray outputs;
-    if (status)
-        status = filter.getOutputGeometry(outputs);
-    throwIfFailed(status, "get input geometry failed");
     // Layers describe one mesh: several outputs, or one that is not a mesh,
     // leave the manager unbound.
-    if (outputs.length() != 1 || !outputs[0].hasFn(MFn::kMesh))
+    const MObject mesh = velane::singleOutputMesh(cluster);
+    if (mesh.isNull())
         return manager_;
 
     const velane::HostHandle previousSelectionMesh = manager_.selectionMesh;
-    manager_.setSelectionMesh(velane::mayaHandle(outputs[0]));
+    manager_.setSelectionMesh(velane::mayaHandle(mesh));
     try {
         manager_.setSkinCluster(velane::mayaHandle(cluster));
     } catch (...) {
@@ -169,6 +189,18 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
 }
 
 namespace velane {
+
+MObject singleOutputMesh(const MObject& skinCluster) {
+    MStatus status;
+    MFnGeometryFilter filter(skinCluster, &status);
+    MObjectArray outputs;
+    if (status)
+        status = filter.getOutputGeometry(outputs);
+    throwIfFailed(status, "get input geometry failed");
+    if (outputs.length() != 1 || !outputs[0].hasFn(MFn::kMesh))
+        return MObject::kNullObj;
+    return outputs[0];
+}
 
 vlSkinLayerDataNode* findDataNode(const MObject& skinCluster) {
     MStatus status;
@@ -201,7 +233,7 @@ vlSkinLayerDataNode* dataNodeFor(const MObject& object) {
 
 SkinLayerManager* managerFor(const MObject& object) {
     vlSkinLayerDataNode* node = dataNodeFor(object);
-    return node ? &node->manager() : nullptr;
+    return node && node->foreignSkinCluster().isNull() ? &node->manager() : nullptr;
 }
 
 } // namespace velane

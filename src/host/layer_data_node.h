@@ -51,11 +51,16 @@ public:
     // yet, the skinCluster feeding the `skinCluster` attribute is looked up and,
     // when it deforms exactly one geometry and that is a mesh, the manager is
     // bound to both and its mirror effects are recomputed; otherwise it is
-    // returned unbound and the next call tries again.
+    // returned unbound and the next call tries again. A bound manager stays bound
+    // while nothing feeds `skinCluster`; fed by another node, it throws a
+    // velane::StatusException naming both (its layers belong to the first).
     // Throws velane::StatusException "find skincluster from dataNode: failed"
     // when nothing feeds `skinCluster`, and "get input geometry failed" when the
     // skinCluster's output geometry cannot be read.
     velane::SkinLayerManager& manager();
+    // The node feeding `skinCluster` when the manager is bound to another
+    // skinCluster (the connection was moved since it was bound), else null.
+    MObject foreignSkinCluster() const;
     // The manager as it is, without trying to bind it.
     velane::SkinLayerManager& ownedManager() { return manager_; }
     // Expires when the node is destroyed: a holder of the manager's address
@@ -70,6 +75,12 @@ private:
 
 namespace velane {
 
+// The mesh a skinCluster deforms, the only geometry layers can be bound to;
+// null when it deforms several geometries or one that is not a mesh. Throws
+// velane::StatusException "get input geometry failed" when the skinCluster's
+// output geometry cannot be read.
+MObject singleOutputMesh(const MObject& skinCluster);
+
 // The layer-data node fed by the skinCluster's `message` plug (the first such
 // destination in connection order), or null.
 vlSkinLayerDataNode* findDataNode(const MObject& skinCluster);
@@ -83,7 +94,8 @@ SkinLayerManager& managerOfNode(vlSkinLayerDataNode& node);
 vlSkinLayerDataNode* dataNodeFor(const MObject& object);
 
 // The layers of an object: the manager of dataNodeFor(object), bound on first
-// use; null where that finds no node.
+// use; null where that finds no node or a node whose connection was moved off
+// the skinCluster its manager is bound to.
 SkinLayerManager* managerFor(const MObject& object);
 
 } // namespace velane

@@ -784,3 +784,62 @@ TEST_F(LayersCmd, UndoPastTheSkinClusterCreationAndRedoKeepsTheLayers) {
 }
 
 } // namespace
+
+// A data node moved to another skinCluster after its layers were bound keeps
+// them off both: edits through the new mesh are refused with the reason, and
+// neither skinCluster's weights change. Moved back (by undo), the layers drive
+// the first skinCluster again.
+TEST_F(LayersCmd, ADataNodeMovedToAnotherSkinClusterIsRefused) {
+    ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n other");
+    ok("skinCluster -tsb -mi 3 -n otherSk j0 j1 j2 other");
+    auto otherWeights = [] {
+        std::vector<double> all;
+        for (int v = 0; v < kVerts; ++v) {
+            const script::Run r = mel("skinPercent -q -v otherSk other.vtx[" + std::to_string(v) + "]");
+            all.insert(all.end(), r.result.doubles.begin(), r.result.doubles.end());
+        }
+        return all;
+    };
+    ok("vln2Layers -add -n top pl"); // 2
+    const State before = state();
+    const std::vector<double> other = otherWeights();
+    ok("disconnectAttr sk.message VelaneData_sk.skinCluster");
+    ok("connectAttr otherSk.message VelaneData_sk.skinCluster");
+    for (const std::string& args :
+         {std::string("-id 2 -pt 2 -w \"") + repeat("1", kVerts) + "\"", std::string("-q -ll")}) {
+        const script::Run r = mel("vln2Layers " + args + " other");
+        EXPECT_FALSE(r.ok) << args;
+        EXPECT_NE(r.error.find("layer data node VelaneData_sk holds the layers of sk and is now connected to otherSk"),
+                  std::string::npos)
+            << args << ": " << r.error;
+    }
+    EXPECT_EQ(otherWeights(), other);
+
+    ok("undo; undo");
+    EXPECT_TRUE(before == state());
+    ok("vln2Layers -id 2 -pt 2 -w \"" + repeat("1", kVerts) + "\" pl");
+    EXPECT_EQ(otherWeights(), other);
+    expectSkinIsFullComposition("moved back");
+}
+
+// Layers stand for the vertices of one mesh: a skinCluster that deforms two
+// meshes gets no data node, and the layers of a data node fed by such a
+// skinCluster refuse edits and queries instead of working on no vertices.
+TEST_F(LayersCmd, LayersNeedASkinClusterThatDeformsOneMesh) {
+    ok("polyPlane -w 3 -h 3 -sx 3 -sy 3 -n twin; polyPlane -n extra");
+    ok("skinCluster -tsb -mi 3 -n twinSk j0 j1 j2 twin");
+    ok("connectAttr twinSk.outputGeometry[1] extraShape.inMesh");
+    const std::string refusal = "layers need a skinCluster that deforms a single mesh";
+    script::Run r = mel("vln2Layers -lda twin");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(refusal), std::string::npos) << r.error;
+    EXPECT_EQ(dataNodes().size(), 1u);
+
+    ok("createNode vln2SkinLayerData -n twinData; connectAttr twinSk.message twinData.skinCluster");
+    const std::string weights = "-id 1 -pt 1 -w \"" + repeat("1", kVerts) + "\"";
+    for (const std::string& args : {std::string("-add -n more"), std::string("-q -ll"), weights}) {
+        r = mel("vln2Layers " + args + " twin");
+        EXPECT_FALSE(r.ok) << args;
+        EXPECT_NE(r.error.find(refusal), std::string::npos) << args << ": " << r.error;
+    }
+}

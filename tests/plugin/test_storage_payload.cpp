@@ -390,6 +390,12 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
     negativeMask.i32(3).i32(1).str("a").i32(1).f64(1).i32(-1).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(0);
     StreamBuilder manyChildren;
     manyChildren.i32(3).i32(0x7FFFFFFF).str("a").i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(0);
+    // A root child count damaged to zero: the rest of the stream is read out of step.
+    StackSpec twoLayers;
+    twoLayers.vertexCount = 3;
+    twoLayers.layers = {LayerSpec(), LayerSpec()};
+    std::vector<char> noRootChildren = storagetest::rawStream(13, twoLayers);
+    std::fill(noRootChildren.begin() + 4, noRootChildren.begin() + 8, 0);
     StreamBuilder hugeColumnCount;
     hugeColumnCount.i32(3).i32(1).str("a").i32(1).f64(1).i32(0).i32(0).i32(3).i32(0x7FFFFFFF).i32(0).f64(1);
 
@@ -404,6 +410,13 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
         {"negative mask count", negativeMask.bytes},
         {"child count beyond the data", manyChildren.bytes},
         {"column count beyond the data", hugeColumnCount.bytes},
+        {"root child count zeroed", noRootChildren},
+        {"bytes after the settings",
+         [&] {
+             std::vector<char> bytes = withLayer(LayerSpec(), 3);
+             bytes.push_back(0);
+             return bytes;
+         }()},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
