@@ -316,11 +316,7 @@ std::string parseRawStream(int32_t version, const char* data, std::size_t size, 
             !readPairs(in, out.influencesMapping))
             return kTruncated;
     }
-    // Bytes left over mean a count was damaged and the stream was read out of
-    // step: what it gave (possibly no layers at all) is not the saved stack.
-    if (in.remaining() != 0)
-        return "Velane: skin layer data is corrupt: " + std::to_string(in.remaining()) +
-               " bytes are left over after the layers and settings";
+    out.leftoverBytes = in.remaining();
     return {};
 }
 
@@ -748,6 +744,16 @@ std::string checkStoredValues(const StoredStack& stack, std::string& warning) {
     if (outside)
         warning = "Velane: skin layer data held " + std::to_string(outside) +
                   " weight, mask, dq or opacity values outside 0..1; they were clamped";
+    // Bytes left over most likely mean a damaged count, which read the rest out
+    // of step (a root child count of 0 loads no layers at all). They are only
+    // reported: a stream of an older version may carry bytes this reader does
+    // not use, and refusing it would lose its layers.
+    if (stack.leftoverBytes) {
+        if (!warning.empty())
+            warning += "\n";
+        warning += "Velane: skin layer data has " + std::to_string(stack.leftoverBytes) +
+                   " bytes left over after the layers and settings; it may be damaged";
+    }
     return {};
 }
 

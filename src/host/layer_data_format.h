@@ -196,6 +196,7 @@ struct StoredStack {
     std::string axis;
     std::string vertexTransferMode;
     std::vector<std::pair<int32_t, int32_t>> influencesMapping;
+    std::size_t leftoverBytes = 0; // bytes after the last part this version holds
 };
 
 // Parses an uncompressed raw stream of the given version (10 to 14). Returns an

@@ -390,12 +390,6 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
     negativeMask.i32(3).i32(1).str("a").i32(1).f64(1).i32(-1).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(0);
     StreamBuilder manyChildren;
     manyChildren.i32(3).i32(0x7FFFFFFF).str("a").i32(1).f64(1).i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).u8(0).i32(0);
-    // A root child count damaged to zero: the rest of the stream is read out of step.
-    StackSpec twoLayers;
-    twoLayers.vertexCount = 3;
-    twoLayers.layers = {LayerSpec(), LayerSpec()};
-    std::vector<char> noRootChildren = storagetest::rawStream(13, twoLayers);
-    std::fill(noRootChildren.begin() + 4, noRootChildren.begin() + 8, 0);
     StreamBuilder hugeColumnCount;
     hugeColumnCount.i32(3).i32(1).str("a").i32(1).f64(1).i32(0).i32(0).i32(3).i32(0x7FFFFFFF).i32(0).f64(1);
 
@@ -410,13 +404,6 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
         {"negative mask count", negativeMask.bytes},
         {"child count beyond the data", manyChildren.bytes},
         {"column count beyond the data", hugeColumnCount.bytes},
-        {"root child count zeroed", noRootChildren},
-        {"bytes after the settings",
-         [&] {
-             std::vector<char> bytes = withLayer(LayerSpec(), 3);
-             bytes.push_back(0);
-             return bytes;
-         }()},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
@@ -429,6 +416,24 @@ TEST(StoragePayloadDamage, InconsistentStreamsAreRefused) {
     Target t;
     EXPECT_EQ(load(13, withLayer(rowsMismatch, 3), t.manager),
               "Velane: skin layer data is corrupt: weights of layer \"layer\" have 2 rows for 3 vertices");
+}
+
+// Bytes left over after the settings load what was read, with a warning: most
+// likely a damaged count read the rest out of step (a root child count edited
+// to 0 in a scene file loads no layers), but a stream of an older version may
+// carry bytes this reader does not use.
+TEST(StoragePayloadDamage, BytesLeftOverLoadWithAWarning) {
+    StackSpec oneLayer;
+    oneLayer.vertexCount = 3;
+    oneLayer.layers = {LayerSpec()};
+    std::vector<char> bytes = storagetest::rawStream(13, oneLayer);
+    bytes.push_back(0);
+    SkinLayerManager manager;
+    std::string warning;
+    ASSERT_EQ(decodePayload(13, bytes.data(), bytes.size(), manager, warning), "");
+    EXPECT_EQ(warning,
+              "Velane: skin layer data has 1 bytes left over after the layers and settings; it may be damaged");
+    EXPECT_EQ(manager.root->children.size(), 1u);
 }
 
 TEST(StoragePayloadDamage, ParserHandlesDeepNestingWithoutRecursion) {
