@@ -78,6 +78,17 @@ ContextHooks& contextHooks() {
     return hooks;
 }
 
+// Copies the display options of the paint settings; returns whether any differed.
+bool copyDisplayOptions(const PaintSettings& s, WeightsDisplayOptions& options) {
+    if (options.weightsDisplayMode == s.weightsDisplayMode && options.layerEffectsDisplay == s.layerEffectsDisplay &&
+        options.showSelectedVertsOnly == s.showSelectedVertsOnly)
+        return false;
+    options.weightsDisplayMode = s.weightsDisplayMode;
+    options.layerEffectsDisplay = s.layerEffectsDisplay;
+    options.showSelectedVertsOnly = s.showSelectedVertsOnly;
+    return true;
+}
+
 void onSelectionChanged(void* clientData) {
     auto* context = static_cast<PaintContext*>(clientData);
     if (context == PaintContext::current())
@@ -185,14 +196,8 @@ void PaintContext::toolOnSetup(MEvent&) {
             return;
         const velane::PaintSettings& s = velane::paintSettings();
         velane::WeightsDisplayState& display = manager_->displayState;
-        velane::WeightsDisplayOptions& options = display.options;
-        if (options.weightsDisplayMode == s.weightsDisplayMode &&
-            options.layerEffectsDisplay == s.layerEffectsDisplay &&
-            options.showSelectedVertsOnly == s.showSelectedVertsOnly)
+        if (!velane::copyDisplayOptions(s, display.options))
             return;
-        options.weightsDisplayMode = s.weightsDisplayMode;
-        options.layerEffectsDisplay = s.layerEffectsDisplay;
-        options.showSelectedVertsOnly = s.showSelectedVertsOnly;
         display.recolour.setRange(0, manager_->vertexCount);
         if (display.refreshCallback)
             display.refreshCallback();
@@ -268,6 +273,8 @@ void PaintContext::bindToSelection() {
     if (!cluster.isNull())
         velane::requestInfluencesMirrorMapping(*manager_, MFnDependencyNode(cluster).absoluteName().asChar());
     velane::WeightsDisplayState& display = manager_->displayState;
+    // The options may have changed while another mesh, or none, was bound.
+    velane::copyDisplayOptions(velane::paintSettings(), display.options);
     display.colours.assign(4 * static_cast<size_t>(manager_->vertexCount), 0.0f);
     display.recolour.setRange(0, manager_->vertexCount);
     display.refreshCallback = [] {

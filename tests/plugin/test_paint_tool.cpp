@@ -1,8 +1,10 @@
 // The paint tool driven as a hand drives it: the tool made current with setToolTo, pointer events
 // fed through mayahostPointer, aids through vln2Hotkey. The entry points are linked in, so the
 // test reads the paint settings and the current paint context directly.
+#include "engine/layer.h"
 #include "engine/skin_layer_manager.h"
 #include "paint/core/paint_settings.h"
+#include "paint/core/weights_colours.h"
 #include "paint/paint_context.h"
 
 #include "linked_plugin_test.h"
@@ -454,6 +456,50 @@ TEST_F(PaintTool, StrokeOnAMovedMeshPaintsWhereTheMeshIs) {
         if (!undoLabels().empty())
             ok("undo");
         EXPECT_EQ(doubles("vln2Layers -q -w -pt 1 -id 1 far"), before);
+    }
+}
+
+// The display options follow the settings also when they changed while another mesh, or none, was bound.
+TEST_F(PaintTool, DisplayShowsTheOptionsSetBeforeTheMeshWasTaken) {
+    ok("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n far; select -cl; joint -p 4 0 0 -n f0; joint -p 6 0 0 -n f1");
+    ok("skinCluster -tsb -n farSkin f0 f1 far; vln2Layers -lda far; vln2Layers -add -n base far");
+    ok("vln2Layers -cl 1 far; vln2Layers -id 1 -pt 1 -w \"0,0,0,0,0.5,0,0,0,0\" far; vln2Layers -id 1 -pt 1 far");
+    std::string values = "0,0,0,0,0.5";
+    for (int v = 5; v < kVerts; ++v)
+        values += ",0";
+    ok("vln2Layers -id 2 -pt 1 -w \"" + values + "\" pl");
+    struct Case {
+        const char* before; // what runs before the mesh is taken
+        const char* take;
+        int mode;
+    };
+    const Case cases[] = {
+        {"select -cl; vln2PaintSettingsCmd -wdm 2 -ssv 1", "select far", 2},
+        {"vln2PaintSettingsCmd -wdm 1 -ssv 0", "select pl", 1},
+        {"vln2PaintSettingsCmd -wdm 2 -led 1", "select far", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.take);
+        ok(c.before);
+        ok(c.take);
+        velane::SkinLayerManager* manager = tool()->boundManager();
+        ASSERT_NE(manager, nullptr);
+        const velane::PaintSettings& s = velane::paintSettings();
+        const velane::WeightsDisplayOptions& options = manager->displayState.options;
+        EXPECT_EQ(options.weightsDisplayMode, c.mode);
+        EXPECT_EQ(options.layerEffectsDisplay, s.layerEffectsDisplay);
+        EXPECT_EQ(options.showSelectedVertsOnly, s.showSelectedVertsOnly);
+        // The colours drawn are those of the mode: a weight of 0.5 is yellow in the heat map, grey in grayscale.
+        mh::ui::updateFrame();
+        const velane::Layer* layer = manager->currentLayer;
+        ASSERT_NE(layer, nullptr);
+        const float w = layer->weights.value(4, layer->paintTarget);
+        ASSERT_GT(w, 0.0f);
+        const std::vector<float>& colours = manager->displayState.colours;
+        ASSERT_GE(colours.size(), 20u);
+        const velane::Rgba want = c.mode == 2 ? velane::heatColour(w) : velane::Rgba{w, w, w, 1};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(colours[16 + i], want[i]) << i;
     }
 }
 
