@@ -23,6 +23,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
+#include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
 #include <maya/MVector.h>
 
@@ -93,6 +94,18 @@ void onSelectionChanged(void* clientData) {
     auto* context = static_cast<PaintContext*>(clientData);
     if (context == PaintContext::current())
         context->followSelection();
+}
+
+void onBeforeSave(void* clientData) {
+    auto* context = static_cast<PaintContext*>(clientData);
+    if (context == PaintContext::current())
+        context->sceneSaving(true);
+}
+
+void onAfterSave(void* clientData) {
+    auto* context = static_cast<PaintContext*>(clientData);
+    if (context == PaintContext::current())
+        context->sceneSaving(false);
 }
 
 } // namespace
@@ -189,6 +202,13 @@ void PaintContext::toolOnSetup(MEvent&) {
     const MCallbackId selectionCallback =
         MEventMessage::addEventCallback("SelectionChanged", velane::onSelectionChanged, this, &status);
     const bool haveCallback = static_cast<bool>(status);
+    std::vector<MCallbackId> saveCallbacks;
+    for (const auto& c : {std::make_pair(MSceneMessage::kBeforeSave, velane::onBeforeSave),
+                          std::make_pair(MSceneMessage::kAfterSave, velane::onAfterSave)}) {
+        const MCallbackId id = MSceneMessage::addCallback(c.first, c.second, this, &status);
+        if (status)
+            saveCallbacks.push_back(id);
+    }
 
     velane::PaintSettings& settings = velane::paintSettings();
     const uint64_t listener = settings.addSettingsChangedListener([this] {
@@ -204,11 +224,13 @@ void PaintContext::toolOnSetup(MEvent&) {
     });
     velane::setPaintToolHooks(&velane::contextHooks());
 
-    cleanup_ = [userHotkeySet, listener, selectionCallback, haveCallback] {
+    cleanup_ = [userHotkeySet, listener, selectionCallback, haveCallback, saveCallbacks] {
         MGlobal::executeCommand(MString("hotkeySet -e -current ") + userHotkeySet);
         velane::paintSettings().removeSettingsChangedListener(listener);
         if (haveCallback)
             MMessage::removeCallback(selectionCallback);
+        for (MCallbackId id : saveCallbacks)
+            MMessage::removeCallback(id);
         if (velane::paintToolHooks() == &velane::contextHooks())
             velane::setPaintToolHooks(nullptr);
     };
@@ -319,6 +341,9 @@ bool PaintContext::createDisplayNode() {
         return false;
     displayTransform_ = transform;
     displayShape_ = shape;
+    // A stand-in for the tool's time only: a scene saved meanwhile leaves it out.
+    MFnDependencyNode(transform).setDoNotWrite(true);
+    MFnDependencyNode(shape).setDoNotWrite(true);
 
     MPlug output = displaySource(status);
     if (!status)
@@ -384,6 +409,13 @@ void PaintContext::setShapeVisible(bool visible) {
     MPlug visibility = fn.findPlug("visibility", true, &status);
     if (status)
         visibility.setBool(visible);
+}
+
+void PaintContext::sceneSaving(bool before) {
+    // The mesh is hidden only while the display stands in for it.
+    if (!displayNodeVisible_ || (before ? !manager_ : !liveManager()))
+        return;
+    setShapeVisible(before);
 }
 
 void PaintContext::setDisplayNodeVisible(bool visible) {

@@ -108,6 +108,8 @@ public:
     void refresh();
     // Binds to what the active selection leads to (run on every selection change).
     void followSelection() { bindToSelection(); }
+    // Around a scene save: the hidden mesh is written visible, and hidden again after.
+    void sceneSaving(bool before);
 
     // What a test or the display reads back.
     const velane::BrushSettings& effectiveSettings() const { return effectiveSettings_; }

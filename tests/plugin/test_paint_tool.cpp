@@ -503,6 +503,24 @@ TEST_F(PaintTool, DisplayShowsTheOptionsSetBeforeTheMeshWasTaken) {
     }
 }
 
+// A scene saved while the display stands in for the mesh keeps the mesh visible and leaves the display out.
+TEST_F(PaintTool, SavingWithTheDisplayShownWritesTheMeshAsTheUserSeesIt) {
+    const std::string path = std::string(VELANE_BINARY_DIR) + "/test_paint_tool_saved.ma";
+    bind();
+    ASSERT_EQ(ok("getAttr plShape.visibility"), "0");
+    ok("file -rename \"" + path + "\"; file -save -type \"mayaAscii\"");
+    // Still painting after the save: the display shown, the mesh hidden.
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "0");
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "1");
+    EXPECT_TRUE(tool()->displayNodeVisible());
+
+    ok("setToolTo selectSuperContext; file -new -f; file -open -f \"" + path + "\"");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "0");
+    EXPECT_TRUE(script::strings("ls -type vln2MeshDisplay").empty());
+    std::remove(path.c_str());
+}
+
 TEST_F(PaintTool, LayersRemovedUnderTheToolUnbindIt) {
     bind();
     ok("delete VelaneData_sk");
