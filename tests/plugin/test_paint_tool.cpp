@@ -277,6 +277,25 @@ TEST_F(PaintTool, BrushDrawingByProjection) {
     EXPECT_EQ(p[1]->style.colour, MColor(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
+// Once the tool lets the mesh go, the brush is not drawn (it stayed where the mesh was hit last).
+TEST_F(PaintTool, BrushLeftOnTheMeshNoLongerDrawnOnceUnbound) {
+    const mh::ui::UIDrawRecord& record = mh::ui::toolDrawRecord();
+    for (const char* unbind : {"select -cl", "delete VelaneData_sk"}) {
+        SCOPED_TRACE(unbind);
+        velane::paintSettings().brushProjectionMode = velane::kProjectSurface;
+        ok("select -cl; select pl");
+        ASSERT_NE(tool()->boundManager(), nullptr);
+        pointer("-move 320 240");
+        ASSERT_FALSE(record.primitives().empty());
+        ok(unbind);
+        for (int projection : {velane::kProjectSurface, velane::kProjectScreen}) {
+            velane::paintSettings().brushProjectionMode = projection;
+            pointer("-move 100 120");
+            EXPECT_TRUE(record.primitives().empty()) << projection;
+        }
+    }
+}
+
 TEST_F(PaintTool, BrushResizeByDragPaintsNothing) {
     bind();
     velane::paintSettings().brushProjectionMode = velane::kProjectScreen;
