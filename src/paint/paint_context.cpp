@@ -267,8 +267,14 @@ void PaintContext::bindToSelection() {
     MObject object;
     list.getDependNode(0, object);
     SkinLayerManager* found = object.isNull() ? nullptr : velane::managerFor(object);
-    if (found == manager_)
+    if (found == manager_) {
+        // The same mesh with other components: the brush and the display follow them.
+        if (manager_) {
+            readSelectionWeights();
+            refresh();
+        }
         return;
+    }
 
     sampler_.manager = found;
     sampler_.influences.clear();
@@ -304,7 +310,7 @@ void PaintContext::bindToSelection() {
             context->refresh();
     };
     velane::buildNeighbourTable(neighbours_, velane::paintedMesh(*manager_));
-    velane::computeSelectionWeights(selection_, velane::handleObject(manager_->selectionMesh));
+    readSelectionWeights();
     stroke_ = velane::BrushStroke();
     stroke_.manager = manager_;
     stroke_.neighbours = &neighbours_;
@@ -320,6 +326,11 @@ void PaintContext::bindToSelection() {
         displayNodeVisible_ = false;
     }
     refresh();
+}
+
+void PaintContext::readSelectionWeights() {
+    velane::computeSelectionWeights(selection_, velane::handleObject(manager_->selectionMesh));
+    ++selectionVersion_;
 }
 
 bool PaintContext::createDisplayNode() {

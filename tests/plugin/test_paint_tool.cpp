@@ -17,10 +17,12 @@
 
 #include <maya/M3dView.h>
 #include <maya/MGlobal.h>
+#include <maya/MHWGeometry.h>
 #include <maya/MPoint.h>
 #include <maya/MSelectionList.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -294,6 +296,36 @@ TEST_F(PaintTool, BrushLeftOnTheMeshNoLongerDrawnOnceUnbound) {
             EXPECT_TRUE(record.primitives().empty()) << projection;
         }
     }
+}
+
+// Components selected while the mesh is bound bound the brush and, with showSelectedVertsOnly, the display.
+TEST_F(PaintTool, ComponentsSelectedWhileBoundLimitTheBrushAndTheDisplay) {
+    bind();
+    ok("vln2PaintSettingsCmd -brushRadius 10 -showSelectedVertsOnly 1; select pl.vtx[0:6]");
+    ASSERT_NE(tool()->boundManager(), nullptr);
+    short x = 0, y = 0;
+    pixelOf(MPoint(-1.5, 0.0, 1.5), x, y); // on a selected corner
+    pointer("-press " + at(x, y));
+    pointer("-release " + at(x, y));
+    const std::vector<double> painted = values("1");
+    ASSERT_EQ(painted.size(), size_t(kVerts));
+    for (int v = 0; v < kVerts; ++v)
+        EXPECT_EQ(painted[v] > 0.0, v <= 6) << v;
+
+    mh::ui::updateFrame();
+    const std::vector<std::string> shapes = script::strings("ls -type vln2MeshDisplay");
+    ASSERT_EQ(shapes.size(), 1u);
+    mh::ui::DrawnShape* shape = mh::ui::drawnShape(*mh::Scene::get().findNode(shapes[0]));
+    ASSERT_NE(shape, nullptr);
+    const MHWRender::MRenderItem* faces = shape->items.itemAt(shape->items.indexOf("Velane2preview_faces"));
+    ASSERT_TRUE(faces && faces->indexBuffer());
+    const std::vector<unsigned char>& bytes = faces->indexBuffer()->bytes();
+    std::vector<uint32_t> triangles(bytes.size() / sizeof(uint32_t));
+    std::memcpy(triangles.data(), bytes.data(), bytes.size());
+    ASSERT_FALSE(triangles.empty());
+    EXPECT_LT(triangles.size(), 32u * 3u); // fewer than the plane's 32 triangles
+    for (size_t t = 0; t < triangles.size(); t += 3)
+        EXPECT_TRUE(triangles[t] <= 6 || triangles[t + 1] <= 6 || triangles[t + 2] <= 6) << t / 3;
 }
 
 TEST_F(PaintTool, BrushResizeByDragPaintsNothing) {
