@@ -195,6 +195,9 @@ void vlSkinLayerCmd::setIndexedColour() {
         invalid("invalid color value");
     velane::indexedDisplayColours()[index] = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
                                               static_cast<float>(rgb[2]), 1.0f};
+    // The paint tool's display shows the new colour on its next draw.
+    if (primary && primary->displayState.refreshCallback)
+        primary->displayState.refreshCallback();
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::buildChange() {

@@ -154,7 +154,13 @@ void MeshDisplayDrawOverride::populateGeometry(const MGeometryRequirements& requ
         state.colours.assign(4 * static_cast<size_t>(pointCount), 0.0f);
         state.recolour.setRange(0, pointCount);
     }
-    recolourMarked(state, manager->currentLayer, &indexedDisplayColours(), manager->runner());
+    // Indexed colours set since the last colouring make every vertex's colour anew.
+    const IndexedColours& indexed = indexedDisplayColours();
+    if (indexed != shownIndexedColours_) {
+        state.recolour.setRange(0, pointCount);
+        shownIndexedColours_ = indexed;
+    }
+    recolourMarked(state, manager->currentLayer, &indexed, manager->runner());
 
     const std::vector<uint32_t>* triangles = &mesh.triangles;
     const std::vector<uint32_t>* edges = &mesh.edges;

@@ -6,6 +6,8 @@
 #include <maya/MObject.h>
 #include <maya/MPxGeometryOverride.h>
 
+#include "paint/core/weights_colours.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +43,8 @@ private:
     std::vector<uint32_t> filteredEdges_;
     uint64_t filterVersion_ = 0;
     bool filterValid_ = false;
+    // The indexed colours the shown colours were made with.
+    IndexedColours shownIndexedColours_;
 };
 
 } // namespace velane

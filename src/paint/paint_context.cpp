@@ -23,6 +23,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
+#include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
 #include <maya/MVector.h>
 
@@ -78,10 +79,33 @@ ContextHooks& contextHooks() {
     return hooks;
 }
 
+// Copies the display options of the paint settings; returns whether any differed.
+bool copyDisplayOptions(const PaintSettings& s, WeightsDisplayOptions& options) {
+    if (options.weightsDisplayMode == s.weightsDisplayMode && options.layerEffectsDisplay == s.layerEffectsDisplay &&
+        options.showSelectedVertsOnly == s.showSelectedVertsOnly)
+        return false;
+    options.weightsDisplayMode = s.weightsDisplayMode;
+    options.layerEffectsDisplay = s.layerEffectsDisplay;
+    options.showSelectedVertsOnly = s.showSelectedVertsOnly;
+    return true;
+}
+
 void onSelectionChanged(void* clientData) {
     auto* context = static_cast<PaintContext*>(clientData);
     if (context == PaintContext::current())
         context->followSelection();
+}
+
+void onBeforeSave(void* clientData) {
+    auto* context = static_cast<PaintContext*>(clientData);
+    if (context == PaintContext::current())
+        context->sceneSaving(true);
+}
+
+void onAfterSave(void* clientData) {
+    auto* context = static_cast<PaintContext*>(clientData);
+    if (context == PaintContext::current())
+        context->sceneSaving(false);
 }
 
 } // namespace
@@ -178,6 +202,13 @@ void PaintContext::toolOnSetup(MEvent&) {
     const MCallbackId selectionCallback =
         MEventMessage::addEventCallback("SelectionChanged", velane::onSelectionChanged, this, &status);
     const bool haveCallback = static_cast<bool>(status);
+    std::vector<MCallbackId> saveCallbacks;
+    for (const auto& c : {std::make_pair(MSceneMessage::kBeforeSave, velane::onBeforeSave),
+                          std::make_pair(MSceneMessage::kAfterSave, velane::onAfterSave)}) {
+        const MCallbackId id = MSceneMessage::addCallback(c.first, c.second, this, &status);
+        if (status)
+            saveCallbacks.push_back(id);
+    }
 
     velane::PaintSettings& settings = velane::paintSettings();
     const uint64_t listener = settings.addSettingsChangedListener([this] {
@@ -185,25 +216,21 @@ void PaintContext::toolOnSetup(MEvent&) {
             return;
         const velane::PaintSettings& s = velane::paintSettings();
         velane::WeightsDisplayState& display = manager_->displayState;
-        velane::WeightsDisplayOptions& options = display.options;
-        if (options.weightsDisplayMode == s.weightsDisplayMode &&
-            options.layerEffectsDisplay == s.layerEffectsDisplay &&
-            options.showSelectedVertsOnly == s.showSelectedVertsOnly)
+        if (!velane::copyDisplayOptions(s, display.options))
             return;
-        options.weightsDisplayMode = s.weightsDisplayMode;
-        options.layerEffectsDisplay = s.layerEffectsDisplay;
-        options.showSelectedVertsOnly = s.showSelectedVertsOnly;
         display.recolour.setRange(0, manager_->vertexCount);
         if (display.refreshCallback)
             display.refreshCallback();
     });
     velane::setPaintToolHooks(&velane::contextHooks());
 
-    cleanup_ = [userHotkeySet, listener, selectionCallback, haveCallback] {
+    cleanup_ = [userHotkeySet, listener, selectionCallback, haveCallback, saveCallbacks] {
         MGlobal::executeCommand(MString("hotkeySet -e -current ") + userHotkeySet);
         velane::paintSettings().removeSettingsChangedListener(listener);
         if (haveCallback)
             MMessage::removeCallback(selectionCallback);
+        for (MCallbackId id : saveCallbacks)
+            MMessage::removeCallback(id);
         if (velane::paintToolHooks() == &velane::contextHooks())
             velane::setPaintToolHooks(nullptr);
     };
@@ -240,8 +267,14 @@ void PaintContext::bindToSelection() {
     MObject object;
     list.getDependNode(0, object);
     SkinLayerManager* found = object.isNull() ? nullptr : velane::managerFor(object);
-    if (found == manager_)
+    if (found == manager_) {
+        // The same mesh with other components: the brush and the display follow them.
+        if (manager_) {
+            readSelectionWeights();
+            refresh();
+        }
         return;
+    }
 
     sampler_.manager = found;
     sampler_.influences.clear();
@@ -268,6 +301,8 @@ void PaintContext::bindToSelection() {
     if (!cluster.isNull())
         velane::requestInfluencesMirrorMapping(*manager_, MFnDependencyNode(cluster).absoluteName().asChar());
     velane::WeightsDisplayState& display = manager_->displayState;
+    // The options may have changed while another mesh, or none, was bound.
+    velane::copyDisplayOptions(velane::paintSettings(), display.options);
     display.colours.assign(4 * static_cast<size_t>(manager_->vertexCount), 0.0f);
     display.recolour.setRange(0, manager_->vertexCount);
     display.refreshCallback = [] {
@@ -275,7 +310,7 @@ void PaintContext::bindToSelection() {
             context->refresh();
     };
     velane::buildNeighbourTable(neighbours_, velane::paintedMesh(*manager_));
-    velane::computeSelectionWeights(selection_, velane::handleObject(manager_->selectionMesh));
+    readSelectionWeights();
     stroke_ = velane::BrushStroke();
     stroke_.manager = manager_;
     stroke_.neighbours = &neighbours_;
@@ -291,6 +326,11 @@ void PaintContext::bindToSelection() {
         displayNodeVisible_ = false;
     }
     refresh();
+}
+
+void PaintContext::readSelectionWeights() {
+    velane::computeSelectionWeights(selection_, velane::handleObject(manager_->selectionMesh));
+    ++selectionVersion_;
 }
 
 bool PaintContext::createDisplayNode() {
@@ -312,6 +352,9 @@ bool PaintContext::createDisplayNode() {
         return false;
     displayTransform_ = transform;
     displayShape_ = shape;
+    // A stand-in for the tool's time only: a scene saved meanwhile leaves it out.
+    MFnDependencyNode(transform).setDoNotWrite(true);
+    MFnDependencyNode(shape).setDoNotWrite(true);
 
     MPlug output = displaySource(status);
     if (!status)
@@ -377,6 +420,13 @@ void PaintContext::setShapeVisible(bool visible) {
     MPlug visibility = fn.findPlug("visibility", true, &status);
     if (status)
         visibility.setBool(visible);
+}
+
+void PaintContext::sceneSaving(bool before) {
+    // The mesh is hidden only while the display stands in for it.
+    if (!displayNodeVisible_ || (before ? !manager_ : !liveManager()))
+        return;
+    setShapeVisible(before);
 }
 
 void PaintContext::setDisplayNodeVisible(bool visible) {

@@ -100,6 +100,10 @@ public:
     // Null as well once the layers it was bound to are gone (their node deleted).
     velane::SkinLayerManager* boundManager() const override { return liveManager(); }
     bool helpVisible() const override { return helpVisible_; }
+    velane::SelectionWeightsView selectionWeights() const override {
+        return velane::SelectionWeightsView(selection_.weights);
+    }
+    uint64_t selectionVersion() const override { return selectionVersion_; }
 
     // Highlights the influence the bound manager's current layer paints, and
     // names it in the viewport; clears the highlight for any other target.
@@ -108,6 +112,8 @@ public:
     void refresh();
     // Binds to what the active selection leads to (run on every selection change).
     void followSelection() { bindToSelection(); }
+    // Around a scene save: the hidden mesh is written visible, and hidden again after.
+    void sceneSaving(bool before);
 
     // What a test or the display reads back.
     const velane::BrushSettings& effectiveSettings() const { return effectiveSettings_; }
@@ -119,6 +125,8 @@ private:
     void bindToSelection();
     // False when a step failed (what was made stays).
     bool createDisplayNode();
+    // Reads the component selection weights of the bound mesh again.
+    void readSelectionWeights();
     // The plug whose mesh the display node shows.
     MPlug displaySource(MStatus& status) const;
     void removeDisplayNode();
@@ -154,6 +162,7 @@ private:
     MObject boundObject_; // the selected object the manager was found from
     MDagPath shapePath_;
     velane::VertexSelectionWeights selection_;
+    uint64_t selectionVersion_ = 0; // counts the reads of selection_
     velane::BrushStroke stroke_;
     bool mouseDown_ = false;
     bool resizing_ = false;

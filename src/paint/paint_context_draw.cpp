@@ -64,6 +64,9 @@ MStatus PaintContext::drawFeedback(MUIDrawManager& drawMgr, const MFrameContext&
     M3dView view = M3dView::active3dView();
     if (!status || !view.getCamera(viewCamera) || !(frameCamera == viewCamera))
         return MStatus::kSuccess;
+    // Nothing bound: no brush (the last hit and pointer are from the mesh let go).
+    if (!manager_)
+        return MStatus::kSuccess;
 
     if (resizing_) {
         if (mouseDown_)

@@ -2,6 +2,10 @@
 // plug-in data values (through an internal attribute) come back.
 #include "script_session.h"
 
+#include <maya/MFnDependencyNode.h>
+#include <maya/MSceneMessage.h>
+#include <maya/MSelectionList.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -250,4 +254,48 @@ TEST_F(SceneFiles, FailureWhileLoadingLeavesNoHalfScene) {
     EXPECT_NE(r.error.find("the scene was not loaded and is now empty"), std::string::npos) << r.error;
     EXPECT_EQ(text("ls -type transform"), "");
     EXPECT_EQ(text("file -q -sn"), "");
+}
+
+namespace {
+struct Heard {
+    std::string path;
+    std::vector<std::string> calls;
+};
+void note(Heard& h, const char* what) {
+    h.calls.push_back(std::string(what) + (std::ifstream(h.path).good() ? " file" : " no file"));
+}
+} // namespace
+
+// Save callbacks run around the write; a node marked not to be written is left out with its children and
+// connections.
+TEST_F(SceneFiles, SaveLeavesOutDoNotWriteNodesAndCallsBackAroundTheWrite) {
+    build();
+    MSelectionList list;
+    ASSERT_TRUE(list.add("grp"));
+    MObject grp;
+    ASSERT_TRUE(list.getDependNode(0, grp));
+    MFnDependencyNode fn(grp);
+    EXPECT_TRUE(fn.canBeWritten());
+    ASSERT_TRUE(fn.setDoNotWrite(true));
+    EXPECT_FALSE(fn.canBeWritten());
+
+    const std::string path = tempPath("partial.ma");
+    std::remove(path.c_str());
+    Heard heard{path, {}};
+    MStatus status;
+    const MCallbackId before = MSceneMessage::addCallback(
+        MSceneMessage::kBeforeSave, [](void* h) { note(*static_cast<Heard*>(h), "before"); }, &heard, &status);
+    ASSERT_TRUE(status);
+    const MCallbackId after = MSceneMessage::addCallback(
+        MSceneMessage::kAfterSave, [](void* h) { note(*static_cast<Heard*>(h), "after"); }, &heard, &status);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(mel("file -rename \"" + path + "\"; file -save -type \"mayaAscii\"").ok);
+    MMessage::removeCallback(before);
+    MMessage::removeCallback(after);
+    EXPECT_EQ(heard.calls, std::vector<std::string>({"before no file", "after file"}));
+
+    ASSERT_TRUE(mel("file -new -f; file -open -f \"" + path + "\"").ok);
+    EXPECT_EQ(text("ls -l -type transform"), "|other");
+    EXPECT_EQ(text("listConnections -p 1 other.translateY"), "");
+    EXPECT_EQ(text("sampleBlob -q blob"), kPayloadHex);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -36,6 +37,16 @@ public:
             farPoint[i] = (i == 2 ? 10.0 : 0.0) + d[i] * 100.0;
         }
         return true;
+    }
+};
+
+// Maps only the pixels a short can hold, as the host's views do.
+class ShortRangeView : public OrthoView {
+public:
+    bool viewToWorld(int x, int y, double nearPoint[3], double farPoint[3]) const override {
+        if (std::abs(x) > 32767 || std::abs(y) > 32767)
+            return false;
+        return OrthoView::viewToWorld(x, y, nearPoint, farPoint);
     }
 };
 
@@ -123,6 +134,13 @@ TEST(BrushConeTest, NearAndFarRadiiFromTheView) {
     EXPECT_NEAR(cone.segment.z, -99.0f, 1e-5f);
     EXPECT_NEAR(cone.nearRadius, 0.05f, 1e-6f);
     EXPECT_NEAR(cone.farRadius, 5.0f, 1e-5f);
+
+    // A radius reaching past the pixels the view maps: the cone is as wide all the same.
+    for (double pixels : {60000.0, 1.0e6}) {
+        const BrushCone wide = brushCone(ShortRangeView(), 600, 10, pixels);
+        EXPECT_NEAR(wide.nearRadius, 0.1 * pixels, 1e-3 * pixels) << pixels;
+        EXPECT_NEAR(wide.farRadius, 0.1 * pixels, 1e-3 * pixels) << pixels;
+    }
 
     const BrushCone blind = brushCone(BlindView(), 10, 10, 50);
     EXPECT_EQ(blind.segment.z, 0.0f);

@@ -1,6 +1,7 @@
 // The weights display shape drawn through its Viewport 2.0 override in the stand-in: the colour and
 // position streams populateGeometry fills, the index lists with showSelectedVertsOnly, the help overlay,
 // and the items switched off when there is nothing to draw.
+#include "commands/layers_cmd.h"
 #include "engine/layer.h"
 #include "engine/skin_layer_manager.h"
 #include "host/layer_data_node.h"
@@ -205,6 +206,25 @@ TEST_F(PaintDisplay, StreamsCarryThePointsAndTheColoursOfTheCurrentTarget) {
     EXPECT_EQ(item(frame(), kWire)->depthPriority(), MRenderItem::sActiveWireDepthPriority);
     // The shaders handed out were released after assignment.
     EXPECT_EQ(MRenderer::theRenderer()->getShaderManager()->liveShaders(), 0);
+}
+
+TEST_F(PaintDisplay, IndexedColourSetWhileShownRecoloursEveryVertex) {
+    script::okShowingErrors("vln2Layers -e -id 1 -pt 0 -w \"0,0.25,0.5,0.75,1,0.375,0.125,0.625,0.875\" pl");
+    script::okShowingErrors("vln2Layers -e -id 1 -pt 0 pl");
+    setOptions(0);
+    frame();
+    script::okShowingErrors("vln2Layers -indexedColorIndex 1 -indexedColorValue \"0,0,1\" pl");
+    const std::vector<float> got = colours(frame());
+    velane::indexedDisplayColours().clear();
+    ASSERT_EQ(got.size(), 4u * kVerts);
+    // White for the target, blue now for influence 1.
+    const velane::LayerWeights& w = context.manager->currentLayer->weights;
+    for (int v = 0; v < kVerts; ++v) {
+        const float w0 = w.value(v, 0), w1 = w.value(v, 1) > 0.001f ? w.value(v, 1) : 0.0f;
+        const velane::Rgba want{w0, w0, w0 + w1, 1};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[4 * v + i], want[i], 1e-5) << "v" << v << " channel " << i;
+    }
 }
 
 TEST_F(PaintDisplay, OnlyMarkedVerticesAreRecolouredBetweenFrames) {

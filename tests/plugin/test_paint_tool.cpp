@@ -1,8 +1,10 @@
 // The paint tool driven as a hand drives it: the tool made current with setToolTo, pointer events
 // fed through mayahostPointer, aids through vln2Hotkey. The entry points are linked in, so the
 // test reads the paint settings and the current paint context directly.
+#include "engine/layer.h"
 #include "engine/skin_layer_manager.h"
 #include "paint/core/paint_settings.h"
+#include "paint/core/weights_colours.h"
 #include "paint/paint_context.h"
 
 #include "linked_plugin_test.h"
@@ -15,10 +17,12 @@
 
 #include <maya/M3dView.h>
 #include <maya/MGlobal.h>
+#include <maya/MHWGeometry.h>
 #include <maya/MPoint.h>
 #include <maya/MSelectionList.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -275,6 +279,55 @@ TEST_F(PaintTool, BrushDrawingByProjection) {
     EXPECT_EQ(p[1]->style.colour, MColor(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
+// Once the tool lets the mesh go, the brush is not drawn (it stayed where the mesh was hit last).
+TEST_F(PaintTool, BrushLeftOnTheMeshNoLongerDrawnOnceUnbound) {
+    const mh::ui::UIDrawRecord& record = mh::ui::toolDrawRecord();
+    for (const char* unbind : {"select -cl", "delete VelaneData_sk"}) {
+        SCOPED_TRACE(unbind);
+        velane::paintSettings().brushProjectionMode = velane::kProjectSurface;
+        ok("select -cl; select pl");
+        ASSERT_NE(tool()->boundManager(), nullptr);
+        pointer("-move 320 240");
+        ASSERT_FALSE(record.primitives().empty());
+        ok(unbind);
+        for (int projection : {velane::kProjectSurface, velane::kProjectScreen}) {
+            velane::paintSettings().brushProjectionMode = projection;
+            pointer("-move 100 120");
+            EXPECT_TRUE(record.primitives().empty()) << projection;
+        }
+    }
+}
+
+// Components selected while the mesh is bound bound the brush and, with showSelectedVertsOnly, the display.
+TEST_F(PaintTool, ComponentsSelectedWhileBoundLimitTheBrushAndTheDisplay) {
+    bind();
+    ok("vln2PaintSettingsCmd -brushRadius 10 -showSelectedVertsOnly 1; select pl.vtx[0:6]");
+    ASSERT_NE(tool()->boundManager(), nullptr);
+    short x = 0, y = 0;
+    pixelOf(MPoint(-1.5, 0.0, 1.5), x, y); // on a selected corner
+    pointer("-press " + at(x, y));
+    pointer("-release " + at(x, y));
+    const std::vector<double> painted = values("1");
+    ASSERT_EQ(painted.size(), size_t(kVerts));
+    for (int v = 0; v < kVerts; ++v)
+        EXPECT_EQ(painted[v] > 0.0, v <= 6) << v;
+
+    mh::ui::updateFrame();
+    const std::vector<std::string> shapes = script::strings("ls -type vln2MeshDisplay");
+    ASSERT_EQ(shapes.size(), 1u);
+    mh::ui::DrawnShape* shape = mh::ui::drawnShape(*mh::Scene::get().findNode(shapes[0]));
+    ASSERT_NE(shape, nullptr);
+    const MHWRender::MRenderItem* faces = shape->items.itemAt(shape->items.indexOf("Velane2preview_faces"));
+    ASSERT_TRUE(faces && faces->indexBuffer());
+    const std::vector<unsigned char>& bytes = faces->indexBuffer()->bytes();
+    std::vector<uint32_t> triangles(bytes.size() / sizeof(uint32_t));
+    std::memcpy(triangles.data(), bytes.data(), bytes.size());
+    ASSERT_FALSE(triangles.empty());
+    EXPECT_LT(triangles.size(), 32u * 3u); // fewer than the plane's 32 triangles
+    for (size_t t = 0; t < triangles.size(); t += 3)
+        EXPECT_TRUE(triangles[t] <= 6 || triangles[t + 1] <= 6 || triangles[t + 2] <= 6) << t / 3;
+}
+
 TEST_F(PaintTool, BrushResizeByDragPaintsNothing) {
     bind();
     velane::paintSettings().brushProjectionMode = velane::kProjectScreen;
@@ -455,6 +508,68 @@ TEST_F(PaintTool, StrokeOnAMovedMeshPaintsWhereTheMeshIs) {
             ok("undo");
         EXPECT_EQ(doubles("vln2Layers -q -w -pt 1 -id 1 far"), before);
     }
+}
+
+// The display options follow the settings also when they changed while another mesh, or none, was bound.
+TEST_F(PaintTool, DisplayShowsTheOptionsSetBeforeTheMeshWasTaken) {
+    ok("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n far; select -cl; joint -p 4 0 0 -n f0; joint -p 6 0 0 -n f1");
+    ok("skinCluster -tsb -n farSkin f0 f1 far; vln2Layers -lda far; vln2Layers -add -n base far");
+    ok("vln2Layers -cl 1 far; vln2Layers -id 1 -pt 1 -w \"0,0,0,0,0.5,0,0,0,0\" far; vln2Layers -id 1 -pt 1 far");
+    std::string values = "0,0,0,0,0.5";
+    for (int v = 5; v < kVerts; ++v)
+        values += ",0";
+    ok("vln2Layers -id 2 -pt 1 -w \"" + values + "\" pl");
+    struct Case {
+        const char* before; // what runs before the mesh is taken
+        const char* take;
+        int mode;
+    };
+    const Case cases[] = {
+        {"select -cl; vln2PaintSettingsCmd -wdm 2 -ssv 1", "select far", 2},
+        {"vln2PaintSettingsCmd -wdm 1 -ssv 0", "select pl", 1},
+        {"vln2PaintSettingsCmd -wdm 2 -led 1", "select far", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.take);
+        ok(c.before);
+        ok(c.take);
+        velane::SkinLayerManager* manager = tool()->boundManager();
+        ASSERT_NE(manager, nullptr);
+        const velane::PaintSettings& s = velane::paintSettings();
+        const velane::WeightsDisplayOptions& options = manager->displayState.options;
+        EXPECT_EQ(options.weightsDisplayMode, c.mode);
+        EXPECT_EQ(options.layerEffectsDisplay, s.layerEffectsDisplay);
+        EXPECT_EQ(options.showSelectedVertsOnly, s.showSelectedVertsOnly);
+        // The colours drawn are those of the mode: a weight of 0.5 is yellow in the heat map, grey in grayscale.
+        mh::ui::updateFrame();
+        const velane::Layer* layer = manager->currentLayer;
+        ASSERT_NE(layer, nullptr);
+        const float w = layer->weights.value(4, layer->paintTarget);
+        ASSERT_GT(w, 0.0f);
+        const std::vector<float>& colours = manager->displayState.colours;
+        ASSERT_GE(colours.size(), 20u);
+        const velane::Rgba want = c.mode == 2 ? velane::heatColour(w) : velane::Rgba{w, w, w, 1};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(colours[16 + i], want[i]) << i;
+    }
+}
+
+// A scene saved while the display stands in for the mesh keeps the mesh visible and leaves the display out.
+TEST_F(PaintTool, SavingWithTheDisplayShownWritesTheMeshAsTheUserSeesIt) {
+    const std::string path = std::string(VELANE_BINARY_DIR) + "/test_paint_tool_saved.ma";
+    bind();
+    ASSERT_EQ(ok("getAttr plShape.visibility"), "0");
+    ok("file -rename \"" + path + "\"; file -save -type \"mayaAscii\"");
+    // Still painting after the save: the display shown, the mesh hidden.
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "0");
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "1");
+    EXPECT_TRUE(tool()->displayNodeVisible());
+
+    ok("setToolTo selectSuperContext; file -new -f; file -open -f \"" + path + "\"");
+    EXPECT_EQ(ok("getAttr plShape.visibility"), "1");
+    EXPECT_EQ(ok("objExists Velane2_temp_display"), "0");
+    EXPECT_TRUE(script::strings("ls -type vln2MeshDisplay").empty());
+    std::remove(path.c_str());
 }
 
 TEST_F(PaintTool, LayersRemovedUnderTheToolUnbindIt) {

@@ -46,6 +46,8 @@ public:
     bool isFromReferencedFile(MStatus* ReturnStatus = nullptr) const;
     bool isLocked(MStatus* ReturnStatus = nullptr) const;
     MStatus setLocked(bool locked);
+    MStatus setDoNotWrite(bool flag);
+    bool canBeWritten(MStatus* ReturnStatus = nullptr) const;
     bool isDefaultNode(MStatus* ReturnStatus = nullptr) const;
     MString pluginName(MStatus* ReturnStatus = nullptr) const;
 };

@@ -234,6 +234,18 @@ MStatus MFnDependencyNode::setLocked(bool locked) {
     n->lockedNode = locked;
     return MStatus::kSuccess;
 }
+MStatus MFnDependencyNode::setDoNotWrite(bool flag) {
+    auto n = nodeIn(obj_);
+    if (!n)
+        return MStatus::kFailure;
+    n->doNotWrite = flag;
+    return MStatus::kSuccess;
+}
+bool MFnDependencyNode::canBeWritten(MStatus* rs) const {
+    auto n = nodeIn(obj_);
+    ok(rs, n != nullptr);
+    return n && !n->doNotWrite;
+}
 bool MFnDependencyNode::isDefaultNode(MStatus* rs) const {
     ok(rs, nodeIn(obj_) != nullptr);
     return false;

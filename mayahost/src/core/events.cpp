@@ -3,6 +3,7 @@
 
 #include <maya/MEventMessage.h>
 #include <maya/MMessage.h>
+#include <maya/MSceneMessage.h>
 
 #include <vector>
 
@@ -50,6 +51,11 @@ void raiseEvent(const std::string& name) {
     }
 }
 
+// Scene messages share the registry under a name no event can have.
+std::string sceneMessageName(int message) { return "scene message " + std::to_string(message); }
+
+void raiseSceneMessage(int message) { raiseEvent(sceneMessageName(message)); }
+
 } // namespace mh
 
 MStatus MMessage::removeCallback(MCallbackId id) {
@@ -90,4 +96,17 @@ MStatus MEventMessage::getEventNames(MStringArray& names) {
     for (const char* n : kEventNames)
         names.append(n);
     return MStatus::kSuccess;
+}
+
+MCallbackId MSceneMessage::addCallback(Message message, MMessage::MBasicFunction func, void* clientData, MStatus* rs) {
+    if (!func || message < kSceneUpdate || message >= kLast) {
+        if (rs)
+            *rs = MStatus::kInvalidParameter;
+        return 0;
+    }
+    MCallbackId id = g_nextId++;
+    callbacks().push_back(Callback{id, mh::sceneMessageName(message), func, clientData});
+    if (rs)
+        *rs = MStatus::kSuccess;
+    return id;
 }

@@ -6,5 +6,7 @@ namespace mh {
 
 // Runs every callback registered for the event, in registration order.
 void raiseEvent(const std::string& name);
+// Runs every MSceneMessage callback registered for the message (an MSceneMessage::Message value).
+void raiseSceneMessage(int message);
 
 } // namespace mh

@@ -149,6 +149,7 @@ public:
     bool existWithoutInConnections = false;
     bool existWithoutOutConnections = false;
     bool lockedNode = false;
+    bool doNotWrite = false; // left out of saved scenes, with its DAG children
     // Free slot for a built-in type's own state (e.g. mesh geometry caches).
     std::shared_ptr<void> builtinState;
     // Custom storages, keyed by top-level attribute (see ArrayStorage).

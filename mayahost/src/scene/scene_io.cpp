@@ -6,6 +6,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPxData.h>
+#include <maya/MSceneMessage.h>
 
 #include "cmd/runtime.h"
 #include "core/events.h"
@@ -210,17 +211,28 @@ MStatus captureScene(DataForm form, SceneModel& model, std::string& error) {
     // Parents before children: DAG nodes depth first from the roots, then the other nodes.
     std::set<uint64_t> done;
     std::vector<NodePtr> order;
-    std::function<void(Node*)> visit = [&](Node* n) {
-        order.push_back(scene.nodeById(n->id()));
+    // Nodes marked not to be written are left out, a DAG node with its children.
+    std::set<const Node*> skipped;
+    std::function<void(Node*, bool)> visit = [&](Node* n, bool skip) {
+        skip = skip || n->doNotWrite;
+        if (skip)
+            skipped.insert(n);
+        else
+            order.push_back(scene.nodeById(n->id()));
         done.insert(n->id());
         for (Node* c : n->children())
-            visit(c);
+            visit(c, skip);
     };
     for (Node* r : scene.roots())
-        visit(r);
-    for (const NodePtr& n : scene.nodes())
-        if (!done.count(n->id()))
+        visit(r, false);
+    for (const NodePtr& n : scene.nodes()) {
+        if (done.count(n->id()))
+            continue;
+        if (n->doNotWrite)
+            skipped.insert(n.get());
+        else
             order.push_back(n);
+    }
     for (const NodePtr& n : order) {
         MStatus st = cap.node(n, error);
         if (!st)
@@ -228,8 +240,9 @@ MStatus captureScene(DataForm form, SceneModel& model, std::string& error) {
     }
     cap.finish();
     for (const Connection& c : scene.connections())
-        model.connections.emplace_back(c.src.node->name() + "." + relativeName(c.src),
-                                       c.dst.node->name() + "." + relativeName(c.dst));
+        if (!skipped.count(c.src.node.get()) && !skipped.count(c.dst.node.get()))
+            model.connections.emplace_back(c.src.node->name() + "." + relativeName(c.src),
+                                           c.dst.node->name() + "." + relativeName(c.dst));
     return MStatus::kSuccess;
 }
 
@@ -1019,7 +1032,20 @@ MStatus readBinary(const std::string& bytes, SceneModel& model, std::string& err
 
 // ---------------------------------------------------------------- files
 
+namespace {
+MStatus writeScene(const std::string& path, DataForm form, std::string& error);
+} // namespace
+
+// Callbacks hear the save before the scene is captured and after the file is written.
 MStatus saveScene(const std::string& path, DataForm form, std::string& error) {
+    raiseSceneMessage(MSceneMessage::kBeforeSave);
+    MStatus st = writeScene(path, form, error);
+    raiseSceneMessage(MSceneMessage::kAfterSave);
+    return st;
+}
+
+namespace {
+MStatus writeScene(const std::string& path, DataForm form, std::string& error) {
     SceneModel model;
     MStatus st = captureScene(form, model, error);
     if (!st)
@@ -1038,6 +1064,7 @@ MStatus saveScene(const std::string& path, DataForm form, std::string& error) {
     }
     return MStatus::kSuccess;
 }
+} // namespace
 
 MStatus openScene(const std::string& path, std::string& error, bool* sceneCleared) {
     if (sceneCleared)

@@ -120,15 +120,21 @@ float falloff(int32_t shape, float x) {
 BrushCone brushCone(const BrushView& view, int x, int y, double pixelRadius) {
     BrushCone cone;
     const int r = static_cast<int>(pixelRadius);
+    // The rim is measured at most kRimProbe pixels from the centre and scaled to
+    // the radius (the radii grow linearly with it): a view maps only pixels in a
+    // limited range around it, which a large brush would leave.
+    const int kRimProbe = 1000;
+    const int probe = std::min(r, kRimProbe);
     double nearCentre[3], farCentre[3], nearRim[3], farRim[3];
-    if (!view.viewToWorld(x, y, nearCentre, farCentre) || !view.viewToWorld(x + r, y, nearRim, farRim))
+    if (!view.viewToWorld(x, y, nearCentre, farCentre) || !view.viewToWorld(x + probe, y, nearRim, farRim))
         return cone;
+    const double scale = probe > 0 ? static_cast<double>(r) / probe : 0.0;
     cone.origin = {static_cast<float>(nearCentre[0]), static_cast<float>(nearCentre[1]),
                    static_cast<float>(nearCentre[2])};
     cone.segment = {static_cast<float>(farCentre[0] - nearCentre[0]), static_cast<float>(farCentre[1] - nearCentre[1]),
                     static_cast<float>(farCentre[2] - nearCentre[2])};
-    cone.nearRadius = static_cast<float>(distance(nearRim, nearCentre));
-    cone.farRadius = static_cast<float>(distance(farRim, farCentre));
+    cone.nearRadius = static_cast<float>(distance(nearRim, nearCentre) * scale);
+    cone.farRadius = static_cast<float>(distance(farRim, farCentre) * scale);
     return cone;
 }
 
