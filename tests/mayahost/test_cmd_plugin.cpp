@@ -40,8 +40,9 @@ TEST(CmdPlugin, LoadByNameFindsThePluginInAModuleOnMayaModulePath) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(std::system(("rm -rf '" + root + "' && mkdir -p '" + root + "/sample/plug-ins'").c_str()), 0);
-        if (!c.folder.empty())
+        if (!c.folder.empty()) {
             ASSERT_EQ(std::system(("cp '" + built + "/sampleTestPlugin.so' '" + c.folder + "/plug-ins/'").c_str()), 0);
+        }
         ASSERT_EQ(std::system(("echo '" + std::string(c.modLine) + "' > '" + root + "/Sample.mod'").c_str()), 0);
         ::setenv("MAYA_PLUG_IN_PATH", "/nonexistent", 1);
         ::setenv("MAYA_MODULE_PATH", root.c_str(), 1);

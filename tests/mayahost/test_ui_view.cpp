@@ -70,14 +70,16 @@ TEST_F(ActiveView, PixelsCountFromTheBottomLeft) {
     for (const Case& c : cases) {
         short x = 0, y = 0;
         EXPECT_TRUE(view.worldToView(c.world, x, y));
-        if (c.right)
+        if (c.right) {
             EXPECT_GT(x, 320);
-        else if (c.world.x < 0.0)
+        } else if (c.world.x < 0.0) {
             EXPECT_LT(x, 320);
-        if (c.above)
+        }
+        if (c.above) {
             EXPECT_GT(y, 240);
-        else if (c.world.y < 0.0)
+        } else if (c.world.y < 0.0) {
             EXPECT_LT(y, 240);
+        }
     }
     short x = 0, y = 0;
     EXPECT_FALSE(view.worldToView(MPoint(60.0, 45.0, 60.0), x, y)); // behind the camera
