@@ -170,7 +170,8 @@ MStatus PaintContextToolCommand::redoIt() {
     return MStatus::kSuccess;
 }
 
-bool PaintContextToolCommand::isUndoable() const { return recorder.layer != nullptr; }
+// A stroke that changed no value (off the mesh, no target) leaves no entry.
+bool PaintContextToolCommand::isUndoable() const { return recorder.layer != nullptr && !recorder.empty(); }
 
 MStatus PaintContextToolCommand::finalize() {
     MArgList command;
@@ -247,10 +248,6 @@ void PaintContext::toolOffCleanup() {
         cleanup_ = nullptr;
     }
     removeDisplayNode();
-    if (mouseDown_) {
-        mouseDown_ = false;
-        toolCommand_ = nullptr;
-    }
     resizing_ = false;
     sampler_.active = false;
 }
@@ -392,7 +389,18 @@ MPlug PaintContext::displaySource(MStatus& status) const {
     return output.elementByLogicalIndex(0, &status);
 }
 
+void PaintContext::endStroke() {
+    // While the layers painted are still there, what the stroke did so far
+    // becomes its undo entry; once they are gone there is nothing to undo.
+    if (mouseDown_ && toolCommand_ && liveManager())
+        toolCommand_->finalize();
+    toolCommand_ = nullptr;
+    stroke_.active = false;
+    mouseDown_ = false;
+}
+
 void PaintContext::removeDisplayNode() {
+    endStroke();
     setShapeVisible(true);
     if (!displayTransform_.isNull()) {
         MStatus status;
@@ -505,6 +513,8 @@ void PaintContext::stamp() {
 MStatus PaintContext::doPress(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
     if (!stillBound())
         return MStatus::kSuccess;
+    // A press without the release of the last one: that stroke ends here.
+    endStroke();
     mouseDown_ = true;
     toolCommand_ = static_cast<PaintContextToolCommand*>(newToolCommand());
     setCursor(MCursor::crossHairCursor);
@@ -568,12 +578,8 @@ MStatus PaintContext::doPtrMoved(MEvent& event, MHWRender::MUIDrawManager&, cons
 MStatus PaintContext::doRelease(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
     if (!stillBound())
         return MStatus::kSuccess;
-    if (toolCommand_ && mouseDown_)
-        toolCommand_->finalize();
-    toolCommand_ = nullptr;
-    stroke_.active = false;
+    endStroke();
     setCursor(MCursor::defaultCursor);
-    mouseDown_ = false;
     readEvent(event);
     refresh();
     return MStatus::kSuccess;

@@ -130,6 +130,9 @@ private:
     // The plug whose mesh the display node shows.
     MPlug displaySource(MStatus& status) const;
     void removeDisplayNode();
+    // Ends the stroke in progress, if any: its tool command goes to the undo
+    // queue while the layers it painted are still bound.
+    void endStroke();
     void setShapeVisible(bool visible);
     // Re-reads the selection when the bound manager is no longer the one of
     // the selected object (deleted, detached); true while one stays bound.

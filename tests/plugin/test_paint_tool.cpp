@@ -183,6 +183,52 @@ TEST_F(PaintTool, StrokeIsOneUndoEntryAndUndoGivesBackExactData) {
     EXPECT_EQ(skinWeights(), skinPainted);
 }
 
+// However a stroke ends, what it painted is one undo entry, and a stroke that painted nothing leaves none.
+TEST_F(PaintTool, EveryStrokeThatPaintedIsOneUndoEntry) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> events; // pointer arguments, or "tool" to switch to the select tool and back
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"a whole stroke", {"-press 320 240", "-drag 340 245", "-release 340 245"}, 1},
+        {"two presses without a release",
+         {"-press 320 240", "-drag 330 240", "-press 310 235", "-drag 300 235", "-release 300 235"},
+         2},
+        {"the tool switched away mid-stroke", {"-press 320 240", "-drag 330 240", "tool"}, 1},
+        {"a release without a press", {"-release 320 240"}, 0},
+        {"a stroke off the mesh", {"-press 5 5", "-drag 10 10", "-release 10 10"}, 0},
+        {"a stroke leaving the view", {"-press 320 240", "-drag 2000 240", "-drag -50 -60", "-release -50 -60"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ok("setToolTo " + context_);
+        bind();
+        const std::vector<double> layersBefore = layerValues();
+        const std::vector<double> skinBefore = skinWeights();
+        for (const std::string& e : c.events) {
+            if (e == "tool")
+                ok("setToolTo selectSuperContext");
+            else
+                pointer(e);
+        }
+        EXPECT_EQ(undoLabels(), std::vector<std::string>(c.entries, "Velane paint"));
+        const std::vector<double> layersPainted = layerValues();
+        const std::vector<double> skinPainted = skinWeights();
+        EXPECT_EQ(layersPainted != layersBefore, c.entries > 0);
+        for (size_t i = 0; i < c.entries; ++i)
+            ok("undo");
+        EXPECT_EQ(layerValues(), layersBefore);
+        EXPECT_EQ(skinWeights(), skinBefore);
+        for (size_t i = 0; i < c.entries; ++i)
+            ok("redo");
+        EXPECT_EQ(layerValues(), layersPainted);
+        EXPECT_EQ(skinWeights(), skinPainted);
+        for (size_t i = 0; i < c.entries; ++i)
+            ok("undo");
+    }
+}
+
 TEST_F(PaintTool, ModifiersPickTheModesRecord) {
     velane::PaintSettings& s = velane::paintSettings();
     s.brushSettingsFor(velane::kPaintSmooth).surfaceRadius = 7.0;
