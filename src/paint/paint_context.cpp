@@ -7,6 +7,7 @@
 #include "host/script_callbacks.h"
 #include "host/skin_cluster_access.h"
 #include "mirror/influence_pairs.h"
+#include "paint/mesh_display_node.h"
 #include "paint/painted_mesh.h"
 #include "paint/stroke_start.h"
 #include "paint/view_brush.h"
@@ -483,6 +484,10 @@ void PaintContext::readEvent(const MEvent& event) {
     velane::applyStylusPressure(effective);
     effectiveSettings_ = effective;
 
+    // The brush hits the mesh where it is now: a move or deformation since the
+    // last draw (or with the display hidden, which no draw pulls) reloads it.
+    if (!displayShape_.isNull())
+        MPlug(displayShape_, velane::MeshDisplayNode::fakeOutput).asInt();
     velane::ActiveViewBrush view;
     hit_ = velane::hitTest(view, velane::displayMesh(), pointerX_, pointerY_, effectiveSettings_,
                            velane::SelectionWeightsView(selection_.weights));

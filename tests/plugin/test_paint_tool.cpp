@@ -529,15 +529,22 @@ TEST_F(PaintTool, StrokeOnAMovedMeshPaintsWhereTheMeshIs) {
     ok("vln2Layers -cl 1 far; vln2Layers -id 1 -pt 1 far; select far");
     struct Case {
         const char* name;
+        const char* before; // run first, while the mesh is taken
         MPoint pressed;
         bool paints;
     };
     const Case cases[] = {
-        {"on the mesh's middle vertex", MPoint(4.0, 0.0, 1.0), true},
-        {"on the empty ground where its untransformed points would lie", MPoint(0.0, 0.0, 0.0), false},
+        {"on the mesh's middle vertex", "", MPoint(4.0, 0.0, 1.0), true},
+        {"on the empty ground where its untransformed points would lie", "", MPoint(0.0, 0.0, 0.0), false},
+        // Moved while taken, with the display hidden (nothing draws it): the brush follows the mesh.
+        {"moved while taken, on its middle vertex", "vln2PaintSettingsCmd -displayNodeVisible 0; move -r 1 0 0 far",
+         MPoint(5.0, 0.0, 1.0), true},
+        {"moved again, where it lay before", "move -r 1 0 0 far", MPoint(4.5, 0.0, 1.0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (*c.before)
+            ok(c.before);
         mh::UndoQueue::get().flush();
         const std::vector<double> before = doubles("vln2Layers -q -w -pt 1 -id 1 far");
         short x = 0, y = 0;
