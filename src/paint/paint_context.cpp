@@ -541,7 +541,10 @@ MStatus PaintContext::doPress(MEvent& event, MHWRender::MUIDrawManager&, const M
                 layer->setPaintTarget(sampler_.candidates.front());
         }
         layer = manager_->currentLayer;
-        if (layer && layer != manager_->root && toolCommand_) {
+        if (!layer || layer == manager_->root) {
+            // A scene opened again has none until one is picked.
+            MGlobal::displayWarning("Velane: there is no current layer to paint");
+        } else if (toolCommand_) {
             try {
                 velane::checkPaintTarget(*manager_, *layer, effectiveSettings_);
                 if (neighbours_.vertexCount != manager_->vertexCount)

@@ -502,14 +502,26 @@ TEST_F(PaintTool, BadInputPaintsNothing) {
     mh::UndoQueue::get().flush();
     stroke();
     EXPECT_TRUE(undoLabels().empty());
-    // No paint target on the current layer: the stroke is refused and says why.
-    ok("vln2Layers -id 2 -pt \"-1\" pl");
-    bind();
-    pointer("-press 320 240");
-    EXPECT_EQ(warnings(), std::vector<std::string>{"Velane: the current layer has no paint target"});
-    pointer("-drag 330 240");
-    pointer("-release 330 240");
-    EXPECT_TRUE(undoLabels().empty());
+    // No current layer, or no paint target on it: the stroke is refused and says why.
+    struct Refused {
+        const char* edit;
+        const char* warning;
+    };
+    const Refused refused[] = {
+        {"vln2Layers -cl 0 pl", "Velane: there is no current layer to paint"},
+        {"vln2Layers -cl 2 pl; vln2Layers -id 2 -pt \"-1\" pl", "Velane: the current layer has no paint target"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.edit);
+        ok(r.edit);
+        bind();
+        mh::Scene::get().clearMessages();
+        pointer("-press 320 240");
+        EXPECT_EQ(warnings(), std::vector<std::string>{r.warning});
+        pointer("-drag 330 240");
+        pointer("-release 330 240");
+        EXPECT_TRUE(undoLabels().empty());
+    }
     // The mesh deleted under the tool, mid-stroke.
     ok("vln2Layers -id 2 -pt 1 pl");
     mh::UndoQueue::get().flush();
