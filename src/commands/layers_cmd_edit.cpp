@@ -419,6 +419,10 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transferSkinData() {
         requireKnownInfluences(source, pairs, {&velane::InfluencePair::source}, "source skin cluster");
         requireKnownInfluences(*secondary, pairs, {&velane::InfluencePair::destination}, "destination skin cluster");
     }
+    // Only paired influences are carried over: without a pair the copy would
+    // write every weight of the second mesh as 0.
+    if (pairs.empty())
+        invalid("invalid influences mapping: it holds no pair of influences");
     if (source.root->children.empty())
         throw StatusException(StatusCode::kFailure, "nothing to transfer: the first mesh has no layers");
     int32_t mode =

@@ -231,6 +231,9 @@ TEST_F(TransferCommand, RefusedRequestsChangeNothing) {
         {"-im \"0,0\" bare dst", "no second mesh detected"},
         {"-im \"0,0\" src srcShape", "cannot transfer onto self"},
         {"-im \"0,0\" empty dst", "nothing to transfer: the first mesh has no layers"},
+        // Without a pair nothing is carried over: every weight would be written as 0.
+        {"src dst", "invalid influences mapping: it holds no pair of influences"},
+        {"-im \"2\" src dst", "invalid influences mapping: it holds no pair of influences"},
     };
     for (const Case& c : cases) {
         script::Run r = mel("vln2Layers -tsd " + c.args);

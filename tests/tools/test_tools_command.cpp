@@ -226,6 +226,10 @@ TEST_F(ToolsCommandTest, FloodReadsItsOptionsByTheirRules) {
         {", \"mode\": 1, \"intensity\": 0.75, \"iterations\": 1, \"influence\": \"dq\"", channelIs("dq", 0.75)},
         // Add starts every iteration from the values at the start: three iterations add 0.1 once.
         {", \"mode\": 2, \"intensity\": 0.1, \"iterations\": 3, \"influence\": 1", columnIs(1, 0.1)},
+        // A huge count on a mode that starts from the same values each time finishes at once.
+        {", \"mode\": 2, \"intensity\": 0.1, \"iterations\": 2147483647, \"influence\": 1", columnIs(1, 0.1)},
+        {", \"mode\": 2, \"intensity\": 0.2, \"iterations\": 2147483647, \"influence\": \"mask\"",
+         channelIs("mask", 0.2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);

@@ -477,7 +477,10 @@ void applyStamp(BrushStroke& stroke) {
         recorder.captureWeights(unrecorded);
     }
 
-    for (int32_t i = 0; i < stroke.settings.iterations; ++i) {
+    // Replace, add and scale read the stroke's snapshot, not the live weights, so one run gives
+    // what any count gives: a script's huge count must not spin for hours.
+    const int32_t runs = stroke.smoothing ? stroke.settings.iterations : std::min(stroke.settings.iterations, 1);
+    for (int32_t i = 0; i < runs; ++i) {
         if (stroke.smoothing) {
             if (!stroke.channel)
                 takeSmoothingRows(stroke);
