@@ -39,10 +39,9 @@ public:
     double fraction(const char* name, double fallback) const;
     // "mirror" and the other switches: true only for JSON true.
     bool flag(const char* name) const;
-    // "influences": the array's elements that are whole numbers in
-    // 0 .. 4294967295, in order; others are skipped. Missing gives an empty
-    // list; a member that is not an array is refused. (The transfer tool's
-    // "influencesMapping" refuses such an element instead: it is read in pairs.)
+    // "influences", "influencesMapping": the array's elements that are whole
+    // numbers in 0 .. 4294967295, in order; others are skipped. Missing gives
+    // an empty list; a member that is not an array is refused.
     std::vector<uint32_t> indexList(const char* name) const;
     // "influence": "mask" -2, "dq" -3, another string as a decimal integer, a
     // whole number as itself; missing or null -1.

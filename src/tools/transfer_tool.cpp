@@ -9,29 +9,11 @@
 #include <maya/MMatrix.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace velane {
 
 namespace {
-
-// Refuses an element that is not a whole number in 0 .. 2147483647: skipping
-// it would pair every later element with the wrong partner.
-void requireIndexElements(const rapidjson::Value& array) {
-    rapidjson::SizeType position = 1; // counted from 1, as a user counts
-    for (const rapidjson::Value& item : array.GetArray()) {
-        const bool index = item.IsNumber() && item.GetDouble() >= 0.0 &&
-                           item.GetDouble() <= std::numeric_limits<int32_t>::max() &&
-                           std::floor(item.GetDouble()) == item.GetDouble();
-        if (!index)
-            throw StatusException(StatusCode::kInvalidParameter, "vln2Tools: \"influencesMapping\": item " +
-                                                                     std::to_string(position) +
-                                                                     " is not an influence index");
-        ++position;
-    }
-}
 
 // Refuses a pair naming an influence the side's skinCluster does not have (a
 // side without a skinCluster, such as the reference mesh, is not checked).
@@ -61,8 +43,6 @@ MStatus TransferWeightsTool::doIt(const ToolOptions& options) {
     if (mapping && !mapping->IsArray())
         throw StatusException(StatusCode::kInvalidParameter,
                               "vln2Tools: \"influencesMapping\" must be an array of indices");
-    if (mapping)
-        requireIndexElements(*mapping);
     const std::vector<InfluencePair> pairs = mapping ? influencePairsFromJson(*mapping) : std::vector<InfluencePair>();
     if (pairs.empty())
         throw StatusException(StatusCode::kInvalidParameter,

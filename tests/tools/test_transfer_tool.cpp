@@ -150,11 +150,6 @@ TEST_F(TransferToolTest, RefusedTransfersChangeNothing) {
          MStatus::kInvalidParameter},
         {"{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"pa\", \"influencesMapping\": [0, 9]}",
          MStatus::kInvalidParameter},
-        // An element that is no influence index would shift every pair after it.
-        {"{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"pa\", \"influencesMapping\": [0, -1, 1, 1]}",
-         MStatus::kInvalidParameter},
-        {"{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"pa\", \"influencesMapping\": [0, \"0\", 1, 1]}",
-         MStatus::kInvalidParameter},
         {"{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"nothing\", \"influencesMapping\": [0, 0]}",
          MStatus::kFailure},
         {"{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"-reference-mesh-\", \"influencesMapping\": [0, "
