@@ -20,7 +20,6 @@
 #include <maya/MStatus.h>
 #include <maya/MThreadPool.h>
 
-#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -121,30 +120,6 @@ void MayaHostBinding::readSkinWeights(const HostHandle& skinCluster, Layer& laye
     velane::readSkinWeights(handleObject(skinCluster), layer);
 }
 
-namespace {
-
-// The dirty vertices that the written mesh still has. The layers keep their
-// vertex count until they are bound again, so after the mesh lost vertices
-// the set can name some it no longer has, and a function-set write naming
-// any of them is refused as a whole, the vertices it kept included. `dirty`
-// is iterated in ascending order (a range or its sorted list).
-const VertexSet& verticesOnMesh(const VertexSet& dirty, const MDagPath& meshPath, VertexSet& kept) {
-    const uint32_t n = dirty.count();
-    MStatus status;
-    MFnMesh meshFn(meshPath, &status);
-    const int meshVertices = status ? meshFn.numVertices(&status) : 0;
-    if (!status || n == 0 || dirty.at(n - 1) < static_cast<uint32_t>(std::max(meshVertices, 0)))
-        return dirty;
-    std::vector<uint32_t> vertices;
-    for (uint32_t p = 0; p < n && dirty.at(p) < static_cast<uint32_t>(meshVertices); ++p)
-        vertices.push_back(dirty.at(p));
-    kept = VertexSet::list(vertices, dirty.flags);
-    kept.sortedList();
-    return kept;
-}
-
-} // namespace
-
 void MayaHostBinding::writeWeights(SkinLayerManager& manager, const VertexSet& dirty,
                                    const std::vector<uint32_t>& influences, const LayerWeights& root) {
     const MObject cluster = handleObject(manager.skinCluster);
@@ -154,9 +129,7 @@ void MayaHostBinding::writeWeights(SkinLayerManager& manager, const VertexSet& d
         writeWeightsWithPlugs(cluster, dirty, influences, root);
     } else {
         MDagPath path = writePathFor(cluster, handleObject(manager.selectionMesh));
-        VertexSet kept;
-        writeWeightsWithSkinClusterFn(cluster, path, verticesOnMesh(dirty, path, kept), influences, root,
-                                      writeBuffer(manager));
+        writeWeightsWithSkinClusterFn(cluster, path, dirty, influences, root, writeBuffer(manager));
     }
 }
 
@@ -165,8 +138,7 @@ void MayaHostBinding::writeBlendWeights(SkinLayerManager& manager, const VertexS
     if (cluster.isNull())
         return;
     MDagPath path = writePathFor(cluster, handleObject(manager.selectionMesh));
-    VertexSet kept;
-    velane::writeBlendWeights(cluster, path, verticesOnMesh(dirty, path, kept), dq);
+    velane::writeBlendWeights(cluster, path, dirty, dq);
 }
 
 MDoubleArray& MayaHostBinding::writeBuffer(SkinLayerManager& manager) {

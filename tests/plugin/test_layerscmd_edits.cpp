@@ -323,31 +323,6 @@ TEST_F(LayersCmd, CopyLeavesNoUndoEntryAndCutRestoresOnUndo) {
     EXPECT_EQ(ok("vln2Layers -q -w -pt 7 -id 2 pl"), "");
 }
 
-// The skinned mesh loses vertices under the layers (its input now a 2 x 2 plane): the layers keep their
-// rows until the next binding, and an edit still reaches the skin weights of the vertices the mesh has.
-TEST_F(LayersCmd, EditsAfterTheMeshLostVerticesReachTheVerticesItKept) {
-    ok("setAttr sk.skinningMethod 2");
-    ok("polyPlane -w 3 -h 3 -sx 2 -sy 2 -n smaller; connectAttr -f smallerShape.outMesh plShapeOrig.inMesh");
-    ASSERT_EQ(ok("vln2Layers -q -vertexCount pl"), std::to_string(kVerts));
-    const struct {
-        std::vector<std::string> edits; // target and value of each -vertexWeights call on layer 1
-        const char* query;
-        std::vector<double> expected;
-    } cases[] = {
-        {{"0 0", "2 1"}, "skinPercent -q -v sk pl.vtx[4]", {0.0, 0.0, 1.0}}, // it was on j0
-        {{"dq 0.25"}, "getAttr sk.blendWeights[4]", {0.25}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.query);
-        for (const std::string& edit : c.edits) {
-            const size_t space = edit.find(' ');
-            ok("vln2Layers -id 1 -pt " + edit.substr(0, space) + " -w \"" + repeat(edit.substr(space + 1), kVerts) +
-               "\" pl");
-        }
-        EXPECT_EQ(mel(c.query).result.doubles, c.expected);
-    }
-}
-
 TEST_F(LayersCmd, SuspendedUpdatesWriteTheSkinClusterOnceAtTheEnd) {
     const std::vector<double> bind = skinWeights();
     ok("vln2Layers -add -n a -fe true pl"); // 2
