@@ -100,8 +100,6 @@ void vlSkinLayerCmd::queryUsedInfluences() {
 
 void vlSkinLayerCmd::queryVertexWeights() {
     Layer* layer = layerById();
-    if (!layer->children.empty())
-        requireManager().bringUpToDate(); // a group's weights are its children composed
     int32_t target = velane::parsePaintTarget(stringArg(LayersFlag::PaintTarget));
     MDoubleArray values;
     if (target == velane::kPaintTargetMask || target == velane::kPaintTargetDq) {

@@ -142,34 +142,40 @@ MObject vlSkinLayerDataNode::foreignSkinCluster() const {
 }
 
 SkinLayerManager& vlSkinLayerDataNode::manager() {
-    const MObject foreign = foreignSkinCluster();
-    if (!foreign.isNull()) {
-        // The layers must not go on writing into the skinCluster they are bound
-        // to when the node is fed by another node, nor overwrite that node's
-        // weights behind undo's back.
-        const MString bound = MFnDependencyNode(velane::handleObject(manager_.skinCluster)).name();
-        throw velane::StatusException(velane::StatusCode::kFailure, std::string("layer data node ") + name().asChar() +
-                                                                        " holds the layers of " + bound.asChar() +
-                                                                        " and is now connected to " +
-                                                                        MFnDependencyNode(foreign).name().asChar() +
-                                                                        ": connect it back to " + bound.asChar());
-    }
+    MObject foreign;
+    if (SkinLayerManager* bound = managerUnlessMoved(foreign))
+        return *bound;
+    // The layers must not go on writing into the skinCluster they are bound
+    // to when the node is fed by another node, nor overwrite that node's
+    // weights behind undo's back.
+    const MString bound = MFnDependencyNode(velane::handleObject(manager_.skinCluster)).name();
+    throw velane::StatusException(velane::StatusCode::kFailure, std::string("layer data node ") + name().asChar() +
+                                                                    " holds the layers of " + bound.asChar() +
+                                                                    " and is now connected to " +
+                                                                    MFnDependencyNode(foreign).name().asChar() +
+                                                                    ": connect it back to " + bound.asChar());
+}
+
+SkinLayerManager* vlSkinLayerDataNode::managerUnlessMoved(MObject& foreign) {
+    foreign = foreignSkinCluster();
+    if (!foreign.isNull())
+        return nullptr;
     // A bound manager keeps its binding while nothing feeds the node (its
     // skinCluster deleted, or the connection broken).
     if (manager_.skinCluster)
-        return manager_;
+        return &manager_;
 
     MObject cluster;
     MStatus status = velane::connectedSource(thisMObject(), skinCluster, cluster);
     throwIfFailed(status, "find skincluster from dataNode: failed");
     if (!cluster.hasFn(MFn::kSkinClusterFilter))
-        return manager_;
+        return &manager_;
 
     // Layers describe one mesh: several outputs, or one that is not a mesh,
     // leave the manager unbound.
     const MObject mesh = velane::singleOutputMesh(cluster);
     if (mesh.isNull())
-        return manager_;
+        return &manager_;
 
     const velane::HostHandle previousSelectionMesh = manager_.selectionMesh;
     manager_.setSelectionMesh(velane::mayaHandle(mesh));
@@ -185,7 +191,7 @@ SkinLayerManager& vlSkinLayerDataNode::manager() {
     // composed: whatever reaches them first (a query, the clipboard, a tool,
     // the display) finds them composed, as after any edit.
     manager_.bringUpToDate();
-    return manager_;
+    return &manager_;
 }
 
 namespace velane {
@@ -233,7 +239,8 @@ vlSkinLayerDataNode* dataNodeFor(const MObject& object) {
 
 SkinLayerManager* managerFor(const MObject& object) {
     vlSkinLayerDataNode* node = dataNodeFor(object);
-    return node && node->foreignSkinCluster().isNull() ? &node->manager() : nullptr;
+    MObject foreign;
+    return node ? node->managerUnlessMoved(foreign) : nullptr;
 }
 
 } // namespace velane

@@ -58,6 +58,9 @@ public:
     // when nothing feeds `skinCluster`, and "get input geometry failed" when the
     // skinCluster's output geometry cannot be read.
     velane::SkinLayerManager& manager();
+    // manager() without the throw for a moved connection: null, with `foreign`
+    // set to the node that now feeds `skinCluster`.
+    velane::SkinLayerManager* managerUnlessMoved(MObject& foreign);
     // The node feeding `skinCluster` when the manager is bound to another
     // skinCluster (the connection was moved since it was bound), else null.
     MObject foreignSkinCluster() const;

@@ -62,7 +62,6 @@ MStatus ToolsCommand::runFileTool(const std::string& name, const velane::ToolOpt
         velane::SkinLayerManager& manager = velane::requireToolTarget(options, "target");
         if (file.empty())
             throw StatusException(StatusCode::kInvalidParameter, "vln2Tools: exportJsonFile needs a \"file\" to write");
-        manager.bringUpToDate(); // the file holds the groups' composed weights
         velane::exportJsonWeightsFile(manager, file);
         return MStatus::kSuccess;
     }
