@@ -398,10 +398,10 @@ int verticesOnMesh(const MDagPath& meshPath, const MIntArray& vertices, int& mes
     return static_cast<int>(kept);
 }
 
-MObject vertexComponent(const MIntArray& vertices) {
+MObject vertexComponent(MIntArray& vertices) {
     MFnSingleIndexedComponent componentFn;
     MObject component = componentFn.create(MFn::kMeshVertComponent);
-    componentFn.addElements(const_cast<MIntArray&>(vertices)); // takes a non-const reference
+    componentFn.addElements(vertices);
     return component;
 }
 
