@@ -1,6 +1,7 @@
 // vln2Layers in query mode: the rules are tried in order and the first whose
 // flags are set answers. A query that matches no rule fails with
-// kInvalidParameter and no text.
+// kInvalidParameter and an error that says what was asked and why it has no
+// answer.
 
 #include "commands/layers_cmd.h"
 
@@ -13,6 +14,8 @@
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MObject.h>
+
+#include <string>
 
 using velane::Layer;
 using velane::SkinLayerManager;
@@ -56,7 +59,25 @@ void vlSkinLayerCmd::runQuery() {
         (this->*rule.answer)();
         return;
     }
-    throw StatusException(StatusCode::kInvalidParameter, ""); // the status says it all
+
+    // Nothing answered: say what was asked.
+    if (has(LayersFlag::VertexWeights))
+        throw StatusException(StatusCode::kInvalidParameter,
+                              has(LayersFlag::PaintTarget)
+                                  ? "cannot query -vertexWeights: no layer info detected"
+                                  : "cannot query -vertexWeights without -paintTarget (\"mask\", \"dq\" or an "
+                                    "influence index)");
+    std::string asked;
+    for (const LayersFlagSpec& spec : kLayersFlags)
+        if (!(spec.use & kQueryArgument) && has(spec.flag))
+            asked += std::string(asked.empty() ? "" : ", ") + spec.longName;
+    if (!asked.empty())
+        throw StatusException(StatusCode::kInvalidParameter,
+                              "cannot query " + asked + ": not a query flag of vln2Layers");
+    std::string queryable;
+    for (const Rule& rule : rules)
+        queryable += std::string(queryable.empty() ? "" : ", ") + flagSpec(rule.flag).longName;
+    throw StatusException(StatusCode::kInvalidParameter, "no flag to query: query one of " + queryable);
 }
 
 void vlSkinLayerCmd::queryListLayers() { setResult(MString(requireManager().writeLayerListJson().c_str())); }

@@ -124,6 +124,8 @@ void SkinLayerManager::setSkinCluster(const HostHandle& cluster) {
         if (!info.hasPath())
             anyWithoutPath = true;
     updateTracker.skinClusterWriteMode = anyWithoutPath;
+    updateTracker.warnedLostVertices = false;
+    updateTracker.warnedRefusedWrite = false;
 }
 
 namespace {

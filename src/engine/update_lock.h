@@ -21,6 +21,10 @@ struct UpdateTracker {
     bool skinClusterWriteMode = true;
     // Kept for the host side's write-back: a buffer it reuses across flushes.
     HostHandle hostWriteBuffer;
+    // Whether the host side has warned, since the manager was last bound, that
+    // the mesh lost vertices under the layers / that a write was refused.
+    bool warnedLostVertices = false;
+    bool warnedRefusedWrite = false;
 };
 
 // Holds the manager's update depth; the release of the outermost lock runs

@@ -648,6 +648,15 @@ std::string importJsonWeightsText(const char* text, std::size_t size, const std:
     // Everything is built aside and only put in the slot once the whole file
     // has been read.
     ReferenceMesh fresh;
+    if (influences) {
+        // What a transfer from the file can map from.
+        fresh.listsInfluences = true;
+        for (const Value& influence : influences->GetArray()) {
+            const auto index = influence.FindMember("index");
+            if (index != influence.MemberEnd() && index->value.IsUint())
+                fresh.influences.push_back(index->value.GetUint());
+        }
+    }
     fresh.meshData = buildMesh(reader, meshValue);
     fresh.manager = std::make_unique<SkinLayerManager>();
     fresh.manager->setInputMesh(mayaHandle(fresh.meshData));

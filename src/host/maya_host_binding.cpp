@@ -3,6 +3,7 @@
 #include "engine/exceptions.h"
 #include "engine/layer.h"
 #include "engine/skin_layer_manager.h"
+#include "engine/update_lock.h"
 #include "engine/vertex_set.h"
 #include "host/skin_cluster_access.h"
 
@@ -11,6 +12,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnGeometryFilter.h>
 #include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MItMeshVertex.h>
 #include <maya/MObjectArray.h>
@@ -18,6 +20,7 @@
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
 #include <maya/MStatus.h>
+#include <maya/MString.h>
 #include <maya/MThreadPool.h>
 
 #include <exception>
@@ -120,6 +123,34 @@ void MayaHostBinding::readSkinWeights(const HostHandle& skinCluster, Layer& laye
     velane::readSkinWeights(handleObject(skinCluster), layer);
 }
 
+namespace {
+
+// Tells the user, once per binding of the layers, what a write could not do:
+// the edits go on reaching the vertices the mesh still has.
+void reportWriteOutcome(SkinLayerManager& manager, const MObject& cluster, const MDagPath& meshPath,
+                        const SkinWriteOutcome& outcome) {
+    UpdateTracker& tracker = manager.updateTracker;
+    if (outcome.meshVertices >= 0 && !tracker.warnedLostVertices) {
+        tracker.warnedLostVertices = true;
+        MString mesh = meshPath.partialPathName(), meshCount, layerCount, text;
+        meshCount += outcome.meshVertices;
+        layerCount += manager.vertexCount;
+        text.format("Velane: ^1s has ^2s vertices but its layers were bound to ^3s: their weights reach only the "
+                    "mesh's ^2s vertices. Save and reopen the scene to bind the layers to the mesh again.",
+                    mesh, meshCount, layerCount);
+        MGlobal::displayWarning(text);
+    }
+    if (!outcome.refusal && !tracker.warnedRefusedWrite) {
+        tracker.warnedRefusedWrite = true;
+        MString text;
+        text.format("Velane: ^1s refused the layers' weights for ^2s: ^3s", MFnDependencyNode(cluster).name(),
+                    meshPath.partialPathName(), outcome.refusal.errorString());
+        MGlobal::displayWarning(text);
+    }
+}
+
+} // namespace
+
 void MayaHostBinding::writeWeights(SkinLayerManager& manager, const VertexSet& dirty,
                                    const std::vector<uint32_t>& influences, const LayerWeights& root) {
     const MObject cluster = handleObject(manager.skinCluster);
@@ -129,7 +160,8 @@ void MayaHostBinding::writeWeights(SkinLayerManager& manager, const VertexSet& d
         writeWeightsWithPlugs(cluster, dirty, influences, root);
     } else {
         MDagPath path = writePathFor(cluster, handleObject(manager.selectionMesh));
-        writeWeightsWithSkinClusterFn(cluster, path, dirty, influences, root, writeBuffer(manager));
+        reportWriteOutcome(manager, cluster, path,
+                           writeWeightsWithSkinClusterFn(cluster, path, dirty, influences, root, writeBuffer(manager)));
     }
 }
 
@@ -138,7 +170,7 @@ void MayaHostBinding::writeBlendWeights(SkinLayerManager& manager, const VertexS
     if (cluster.isNull())
         return;
     MDagPath path = writePathFor(cluster, handleObject(manager.selectionMesh));
-    velane::writeBlendWeights(cluster, path, dirty, dq);
+    reportWriteOutcome(manager, cluster, path, velane::writeBlendWeights(cluster, path, dirty, dq));
 }
 
 MDoubleArray& MayaHostBinding::writeBuffer(SkinLayerManager& manager) {

@@ -15,12 +15,16 @@ void replaceReferenceMesh(ReferenceMesh&& content) {
     slot.manager = std::move(content.manager);
     slot.meshData = content.meshData;
     content.meshData = MObject::kNullObj;
+    slot.listsInfluences = content.listsInfluences;
+    slot.influences = std::move(content.influences);
 }
 
 void clearReferenceMesh() {
     ReferenceMesh& slot = referenceMesh();
     slot.manager.reset();
     slot.meshData = MObject::kNullObj;
+    slot.listsInfluences = false;
+    slot.influences.clear();
 }
 
 } // namespace velane

@@ -8,7 +8,9 @@
 
 #include <maya/MObject.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace velane {
 
@@ -17,6 +19,10 @@ struct ReferenceMesh {
     MObject meshData;
     // The file's layers, bound to `meshData` (setInputMesh); no skinCluster.
     std::unique_ptr<SkinLayerManager> manager;
+    // Whether the file listed its skinCluster's influences, and their logical
+    // indices (the "index" of each entry) when it did.
+    bool listsInfluences = false;
+    std::vector<uint32_t> influences;
 
     bool empty() const { return !manager; }
 };

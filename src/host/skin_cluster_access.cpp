@@ -13,6 +13,7 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnGeometryFilter.h>
 #include <maya/MFnMatrixData.h>
+#include <maya/MFnMesh.h>
 #include <maya/MFnSingleIndexedComponent.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
@@ -374,9 +375,42 @@ MDagPath writePathFor(const MObject& skinCluster, const MObject& mesh) {
     return path;
 }
 
-void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
-                                   const std::vector<uint32_t>& influences, const LayerWeights& root,
-                                   MDoubleArray& buffer) {
+namespace {
+
+// The vertex count of the mesh at `path`, or -1 when it cannot be read.
+int meshVertexCount(const MDagPath& path) {
+    MStatus status;
+    MFnMesh fn(path, &status);
+    const int count = status ? fn.numVertices(&status) : -1;
+    return status ? count : -1;
+}
+
+// After a refused write of `vertices` (ascending): how many of them lie on the
+// mesh, when vertices past its end explain the refusal; -1 when they do not.
+int verticesOnMesh(const MDagPath& meshPath, const MIntArray& vertices, int& meshVertices) {
+    const unsigned int n = vertices.length();
+    meshVertices = meshVertexCount(meshPath);
+    if (meshVertices < 0 || n == 0 || vertices[n - 1] < meshVertices)
+        return -1;
+    unsigned int kept = 0;
+    while (kept < n && vertices[kept] < meshVertices)
+        ++kept;
+    return static_cast<int>(kept);
+}
+
+MObject vertexComponent(MIntArray& vertices) {
+    MFnSingleIndexedComponent componentFn;
+    MObject component = componentFn.create(MFn::kMeshVertComponent);
+    componentFn.addElements(vertices);
+    return component;
+}
+
+} // namespace
+
+SkinWriteOutcome writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& meshPath,
+                                               const VertexSet& dirty, const std::vector<uint32_t>& influences,
+                                               const LayerWeights& root, MDoubleArray& buffer) {
+    SkinWriteOutcome outcome;
     MFnDependencyNode depNode(skinCluster);
     MIntArray existing;
     depNode.findPlug("matrix", true).getExistingArrayAttributeIndices(existing);
@@ -397,7 +431,7 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
     const uint32_t e = static_cast<uint32_t>(columns.size());
     const uint32_t n = dirty.count();
     if (e == 0 || n == 0)
-        return;
+        return outcome;
     const bool allColumns = std::all_of(columns.begin(), columns.end(), [](int32_t c) { return c >= 0; });
 
     const uint32_t chunk = std::min(n, kSkinClusterWriteChunk);
@@ -416,9 +450,6 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
             elements.setLength(m);
         for (uint32_t k = 0; k < m; ++k)
             elements[k] = static_cast<int>(dirty.at(first + k));
-        MFnSingleIndexedComponent componentFn;
-        MObject component = componentFn.create(MFn::kMeshVertComponent);
-        componentFn.addElements(elements);
         // Vertex after vertex, so that each root row is read once and the
         // buffer is filled in order. The rows were just composed (partly on
         // other threads): each is requested a few vertices early.
@@ -443,8 +474,27 @@ void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& m
                     buffer[k * e + c] = columns[c] >= 0 ? row[columns[c]] : 0.0;
             }
         }
-        skinFn.setWeights(meshPath, component, physical, buffer, false, nullptr);
+        MStatus status = skinFn.setWeights(meshPath, vertexComponent(elements), physical, buffer, false, nullptr);
+        if (status)
+            continue;
+        int meshVertices = -1;
+        const int kept = verticesOnMesh(meshPath, elements, meshVertices);
+        if (kept < 0) {
+            outcome.refusal = status;
+            continue;
+        }
+        // The values are vertex after vertex: the first `kept` vertices' come first.
+        outcome.meshVertices = meshVertices;
+        if (kept > 0) {
+            elements.setLength(static_cast<unsigned int>(kept));
+            buffer.setLength(static_cast<unsigned int>(kept) * e);
+            status = skinFn.setWeights(meshPath, vertexComponent(elements), physical, buffer, false, nullptr);
+            if (!status)
+                outcome.refusal = status;
+        }
+        break; // the later chunks hold higher vertices only
     }
+    return outcome;
 }
 
 void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, const std::vector<uint32_t>& influences,
@@ -475,10 +525,11 @@ void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, c
     }
 }
 
-void writeBlendWeights(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
-                       const FloatArray& dq) {
+SkinWriteOutcome writeBlendWeights(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
+                                   const FloatArray& dq) {
+    SkinWriteOutcome outcome;
     if (!dq.exists())
-        return;
+        return outcome;
     const uint32_t n = dirty.count();
     if (n < 2) {
         const MObject& attr = blendWeightsAttribute(skinCluster);
@@ -488,20 +539,37 @@ void writeBlendWeights(const MObject& skinCluster, const MDagPath& meshPath, con
                 continue;
             MPlug(skinCluster, attr).elementByLogicalIndex(v).setDouble(dq[v]);
         }
-        return;
+        return outcome;
     }
-    MFnSingleIndexedComponent componentFn;
-    MObject component = componentFn.create(MFn::kMeshVertComponent);
+    MIntArray vertices;
     MDoubleArray values;
     for (uint32_t p = 0; p < n; ++p) {
         const uint32_t v = dirty.at(p);
         if (v >= dq.count)
             continue;
-        componentFn.addElement(static_cast<int>(v));
+        vertices.append(static_cast<int>(v));
         const double x = dq[v];
         values.append(x >= 0.0 ? std::min(x, 1.0) : 0.0); // NaN fails the test and becomes 0
     }
-    MFnSkinCluster(skinCluster).setBlendWeights(meshPath, component, values);
+    MFnSkinCluster skinFn(skinCluster);
+    MStatus status = skinFn.setBlendWeights(meshPath, vertexComponent(vertices), values);
+    if (status)
+        return outcome;
+    int meshVertices = -1;
+    const int kept = verticesOnMesh(meshPath, vertices, meshVertices);
+    if (kept < 0) {
+        outcome.refusal = status;
+        return outcome;
+    }
+    outcome.meshVertices = meshVertices;
+    if (kept > 0) {
+        vertices.setLength(static_cast<unsigned int>(kept));
+        values.setLength(static_cast<unsigned int>(kept));
+        status = skinFn.setBlendWeights(meshPath, vertexComponent(vertices), values);
+        if (!status)
+            outcome.refusal = status;
+    }
+    return outcome;
 }
 
 } // namespace velane

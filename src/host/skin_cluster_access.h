@@ -112,12 +112,25 @@ void readSkinWeights(const MObject& skinCluster, Layer& layer);
 
 // ---- writing ----
 
+// What a function-set write could not do. The layers keep their vertex count
+// until they are bound again, so after the mesh lost vertices the dirty set can
+// name vertices it no longer has, and Maya refuses such a write as a whole.
+// Only then is the mesh's vertex count read (it evaluates the mesh): the write
+// is made again without the vertices past it.
+struct SkinWriteOutcome {
+    // The mesh's vertex count when vertices past it were left out, else -1.
+    int meshVertices = -1;
+    // The status of a write refused for any other reason (success when none was).
+    MStatus refusal = MStatus::kSuccess;
+};
+
 // "skinClusterFn" mode: writes the root weights of the dirty vertices for the
 // given influences through MFnSkinCluster::setWeights, in chunks of at most
-// kSkinClusterWriteChunk vertices, reusing `buffer` for the values.
-void writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
-                                   const std::vector<uint32_t>& influences, const LayerWeights& root,
-                                   MDoubleArray& buffer);
+// kSkinClusterWriteChunk vertices, reusing `buffer` for the values. `dirty` is
+// iterated in ascending order.
+SkinWriteOutcome writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& meshPath,
+                                               const VertexSet& dirty, const std::vector<uint32_t>& influences,
+                                               const LayerWeights& root, MDoubleArray& buffer);
 
 // "plug" mode: writes weightList[v].weights[i] plug by plug.
 void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, const std::vector<uint32_t>& influences,
@@ -125,9 +138,9 @@ void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, c
 
 // Writes the dq values of the dirty vertices as blend weights: one plug write for
 // a single vertex (unclamped), else one setBlendWeights call with values clamped
-// to [0, 1].
-void writeBlendWeights(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
-                       const FloatArray& dq);
+// to [0, 1] (made again without the vertices past the mesh when it had fewer).
+SkinWriteOutcome writeBlendWeights(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
+                                   const FloatArray& dq);
 
 // The DAG path skinCluster writes use: the given mesh's, else the skinCluster's
 // first output shape.

@@ -15,13 +15,23 @@ namespace velane {
 
 namespace {
 
-// Refuses a pair naming an influence the side's skinCluster does not have (a
-// side without a skinCluster, such as the reference mesh, is not checked).
+// Refuses a pair naming an influence that the side does not have: for a scene
+// mesh its skinCluster's influences, for the reference mesh those its weights
+// file listed (a file without an "influences" list is not checked).
 void requireKnownInfluences(const SkinLayerManager& manager, const std::vector<InfluencePair>& pairs,
                             int32_t InfluencePair::*side, const char* which) {
-    if (!manager.skinCluster || !manager.host())
-        return;
-    const std::vector<uint32_t> influences = manager.host()->matrixLogicalIndices(manager.skinCluster);
+    std::vector<uint32_t> influences;
+    const ReferenceMesh& reference = referenceMesh();
+    if (&manager == reference.manager.get()) {
+        if (!reference.listsInfluences)
+            return;
+        influences = reference.influences;
+        which = "weights file";
+    } else {
+        if (!manager.skinCluster || !manager.host())
+            return;
+        influences = manager.host()->matrixLogicalIndices(manager.skinCluster);
+    }
     for (const InfluencePair& pair : pairs) {
         const int32_t index = pair.*side;
         if (index < 0 ||

@@ -323,6 +323,49 @@ TEST_F(LayersCmd, CopyLeavesNoUndoEntryAndCutRestoresOnUndo) {
     EXPECT_EQ(ok("vln2Layers -q -w -pt 7 -id 2 pl"), "");
 }
 
+// The skinned mesh loses vertices under the layers (its input now a 2 x 2 plane): the layers keep their
+// rows until the next binding. An edit still reaches the skin weights of the vertices the mesh kept, undo
+// gives them back, and the user is told once, with the mesh and both vertex counts.
+TEST_F(LayersCmd, EditsAfterTheMeshLostVerticesReachTheVerticesItKept) {
+    ok("setAttr sk.skinningMethod 2");
+    ok("polyPlane -w 3 -h 3 -sx 2 -sy 2 -n smaller; connectAttr -f smallerShape.outMesh plShapeOrig.inMesh");
+    ASSERT_EQ(ok("vln2Layers -q -vertexCount pl"), std::to_string(kVerts));
+    std::vector<std::string> warnings; // every call clears the messages shown
+    auto run = [&](const std::string& text) {
+        script::Run r = mel(text);
+        EXPECT_TRUE(r.ok) << text << ": " << r.error;
+        for (const mh::DisplayedMessage& m : mh::Scene::get().messages())
+            if (m.kind == mh::DisplayedMessage::Warning)
+                warnings.push_back(m.text);
+        return r.result.doubles;
+    };
+    const struct {
+        std::vector<std::string> edits; // target and value of each -vertexWeights call on layer 1
+        const char* query;
+        std::vector<double> expected;
+    } cases[] = {
+        {{"0 0", "2 1"}, "skinPercent -q -v sk pl.vtx[4]", {0.0, 0.0, 1.0}}, // it was on j0
+        {{"dq 0.25"}, "getAttr sk.blendWeights[4]", {0.25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const std::vector<double> before = run(c.query);
+        for (const std::string& edit : c.edits) {
+            const size_t space = edit.find(' ');
+            run("vln2Layers -id 1 -pt " + edit.substr(0, space) + " -w \"" + repeat(edit.substr(space + 1), kVerts) +
+                "\" pl");
+        }
+        EXPECT_EQ(run(c.query), c.expected);
+        for (size_t i = 0; i < c.edits.size(); ++i)
+            run("undo");
+        EXPECT_EQ(run(c.query), before);
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("plShape has 9 vertices but its layers were bound to 16"), std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("reopen the scene"), std::string::npos) << warnings[0];
+}
+
 TEST_F(LayersCmd, SuspendedUpdatesWriteTheSkinClusterOnceAtTheEnd) {
     const std::vector<double> bind = skinWeights();
     ok("vln2Layers -add -n a -fe true pl"); // 2
@@ -390,6 +433,35 @@ TEST_F(LayersCmd, Queries) {
     script::Run r = mel("vln2Layers -q -ll bare");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("no layer info detected"), std::string::npos);
+}
+
+// A query that no query flag answers fails with kInvalidParameter and an error that names what was asked.
+TEST_F(LayersCmd, UnansweredQueriesSayWhatWasAsked) {
+    ok("polyPlane -n bare");
+    const struct {
+        const char* args;
+        const char* error;
+    } cases[] = {
+        {"-q pl", "no flag to query: query one of -listLayers, -layerAttributesJson,"},
+        {"-q -id 1 pl", "no flag to query: query one of -listLayers,"},
+        {"-q -add pl", "cannot query -addLayer: not a query flag of vln2Layers"},
+        {"-q -ttm -rm pl", "cannot query -removeLayer, -transparencyToMask: not a query flag of vln2Layers"},
+        {"-q -w -id 1 pl", "cannot query -vertexWeights without -paintTarget"},
+        {"-q -w -pt 1 -id 1 bare", "cannot query -vertexWeights: no layer info detected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        mh::MelOptions options;
+        std::ostringstream out;
+        options.out = &out;
+        mh::Scene::get().clearMessages();
+        const mh::MelOutcome r = mh::executeMel(std::string("vln2Layers ") + c.args, options);
+        EXPECT_EQ(r.status.statusCode(), MStatus::kInvalidParameter);
+        ASSERT_FALSE(mh::Scene::get().messages().empty());
+        EXPECT_EQ(mh::Scene::get().messages().back().kind, mh::DisplayedMessage::Error);
+        EXPECT_NE(mh::Scene::get().messages().back().text.find(c.error), std::string::npos)
+            << mh::Scene::get().messages().back().text;
+    }
 }
 
 TEST_F(LayersCmd, ArgumentFailures) {

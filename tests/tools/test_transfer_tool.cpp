@@ -194,6 +194,43 @@ TEST_F(TransferToolTest, ExportImportAndTransferGiveBackEveryLayer) {
     std::remove(file.c_str());
 }
 
+// A pair naming an influence its source lacks is refused the same way whether the source is a scene mesh
+// or a weights file read back: the message names the influence, no layer is made and no undo entry left.
+TEST_F(TransferToolTest, PairsNamingAnInfluenceTheSourceLacksAreRefused) {
+    const std::string file = ::testing::TempDir() + "velane_tools_lacking.json";
+    std::remove(file.c_str());
+    ASSERT_TRUE(toolcalls::direct("{\"tool\": \"exportJsonFile\", \"target\": \"pa\", \"file\": \"" + file + "\"}"));
+    ok(tools("{\"tool\": \"importJsonFile\", \"file\": \"" + file + "\"}"));
+    std::remove(file.c_str());
+    mh::UndoQueue::get().flush();
+    const MeshState before = state("pb", 0);
+    const struct {
+        const char* source;
+        const char* mapping;
+        const char* error;
+    } cases[] = {
+        {"pa", "[0, 0, 7, 1]", "\"influencesMapping\": the source has no influence 7"},
+        {"-reference-mesh-", "[0, 0, 7, 1]", "\"influencesMapping\": the weights file has no influence 7"},
+        {"-reference-mesh-", "[0, 0, 1, 9]", "\"influencesMapping\": the destination has no influence 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.mapping);
+        script::Run r = script::melShowingErrors(tools(std::string("{\"tool\": \"transfer\", \"target\": \"pb\", ") +
+                                                       "\"source\": \"" + c.source +
+                                                       "\", \"influencesMapping\": " + c.mapping + "}"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_EQ(mh::UndoQueue::get().size(), 0u);
+        const MeshState after = state("pb", 0);
+        EXPECT_EQ(after.layers, before.layers);
+        EXPECT_EQ(after.skin, before.skin);
+    }
+    // Influences the file lists go through.
+    ok(tools("{\"tool\": \"transfer\", \"target\": \"pb\", \"source\": \"-reference-mesh-\", "
+             "\"influencesMapping\": [3, 1]}"));
+    expectNear(script::layerValues("pb", 1, "1"), script::layerValues("pa", 1, "3"), "influence 3 moved to 1");
+}
+
 TEST_F(TransferToolTest, FileToolsNeedAFile) {
     struct Case {
         std::string json;
