@@ -364,6 +364,10 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::mirrorLayer() {
     options.mirrorWeights = has(LayersFlag::MirrorLayerWeights) && boolArg(LayersFlag::MirrorLayerWeights);
     options.mirrorMask = has(LayersFlag::MirrorLayerMask) && boolArg(LayersFlag::MirrorLayerMask);
     options.mirrorDq = has(LayersFlag::MirrorLayerDq) && boolArg(LayersFlag::MirrorLayerDq);
+    // A group's weights are recomposed from its children: mirroring them
+    // would be undone by the next update while the command reports success.
+    if (options.mirrorWeights && !layer->children.empty())
+        invalid("mirroring weights needs a layer without children");
     return std::make_unique<MirrorLayer>(layer, options);
 }
 

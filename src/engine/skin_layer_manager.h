@@ -134,6 +134,10 @@ public:
     // are held. Group and root weights are made only by updates: a scene
     // just opened has them empty until its first one.
     void bringUpToDate();
+    // Recomposes a dirty group's own weights at the given vertices from its
+    // children, ahead of the update's composition (for mirror effects, which
+    // read the group's weights before the update would compose them).
+    void composeGroupWeights(Layer* group, VertexSet& vertices);
 
 private:
     void markLayer(Layer* layer);

@@ -395,6 +395,33 @@ void SkinLayerManager::composeChunk(const VertexSet& dirty, uint32_t first, uint
     }
 }
 
+void SkinLayerManager::composeGroupWeights(Layer* group, VertexSet& vertices) {
+    if (!group || !group->dirty || group->children.empty())
+        return;
+    if (!vertices.isRange())
+        vertices.sortedList();
+    // Only rows the layers have: a dirty set can name vertices past the mesh.
+    std::vector<uint32_t> verts;
+    const uint32_t count = vertices.count();
+    verts.reserve(count);
+    for (uint32_t p = 0; p < count; ++p) {
+        const uint32_t v = vertices.at(p);
+        if (v < vertexCount)
+            verts.push_back(v);
+    }
+    if (verts.empty())
+        return;
+    prepareLayer(group);
+    if (!group->weights.hasData())
+        return;
+    // Weights only: the leaves' dq goes to the root's entries, which the
+    // update itself clears and adds up.
+    parallelForChunks(runner(), static_cast<uint32_t>(verts.size()), [this, group, &verts](uint32_t first, uint32_t n) {
+        for (uint32_t start = first; start < first + n; start += kComposeBlock)
+            composeLayer(group, verts.data() + start, std::min(kComposeBlock, first + n - start), kChangeWeights);
+    });
+}
+
 // ---------------------------------------------------------------- the cycle
 
 void SkinLayerManager::flush() {

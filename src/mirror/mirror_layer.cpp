@@ -329,6 +329,11 @@ void preStepLayer(Layer& layer, VertexSet& dirty) {
         return;
     for (Layer* child : layer.children)
         preStepLayer(*child, dirty);
+    // A group's weights are its children's composite: mirroring them before
+    // the update composes them would mirror the previous edit's result.
+    if (layer.effects.config.mirrorWeights && !layer.children.empty() && (dirty.flags & kWeightsPassMask) &&
+        layer.manager)
+        layer.manager->composeGroupWeights(&layer, dirty);
     applyMirrorEffects(layer, dirty);
 }
 
