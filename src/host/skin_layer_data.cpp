@@ -64,7 +64,7 @@ MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement
         return MStatus::kInvalidParameter;
     // A version this plug-in cannot read is reported, and its bytes are kept to
     // be saved back.
-    checkVersion(version);
+    reportUnreadableVersion(version);
     keepPending(version, std::move(bytes));
     return MStatus::kSuccess;
 }
@@ -83,7 +83,7 @@ MStatus SkinLayerData::readBinary(std::istream& in, unsigned int length) {
 MStatus SkinLayerData::readPayload(int32_t version, std::istream& in, unsigned int length) {
     // A refused value would be dropped by the scene reader, and the next save
     // would write an empty stack over it: the error is shown and the bytes kept.
-    checkVersion(version);
+    reportUnreadableVersion(version);
     std::vector<char> bytes;
     if (!readBytes(in, length, bytes)) {
         MGlobal::displayError("Velane: skin layer data is truncated or corrupt");
@@ -93,15 +93,14 @@ MStatus SkinLayerData::readPayload(int32_t version, std::istream& in, unsigned i
     return MStatus::kSuccess;
 }
 
-MStatus SkinLayerData::checkVersion(int32_t version) {
+void SkinLayerData::reportUnreadableVersion(int32_t version) {
     switch (layerdata::versionFit(version)) {
-    case layerdata::VersionFit::TooOld: MGlobal::displayError("format too old"); return MStatus::kFailure;
+    case layerdata::VersionFit::TooOld: MGlobal::displayError("format too old"); break;
     case layerdata::VersionFit::TooNew:
         MGlobal::displayError("failed reading skin layer data: newer Velane plugin version required");
-        return MStatus::kFailure;
+        break;
     case layerdata::VersionFit::Readable: break;
     }
-    return MStatus::kSuccess;
 }
 
 void SkinLayerData::keepPending(int32_t version, std::vector<char>&& bytes) {

@@ -69,7 +69,8 @@ public:
     int32_t pendingVersion() const { return pendingVersion_; }
 
 private:
-    static MStatus checkVersion(int32_t version);
+    // Shows the error of a version outside 10..14; nothing for a readable one.
+    static void reportUnreadableVersion(int32_t version);
     void keepPending(int32_t version, std::vector<char>&& bytes);
     void decodePending();
     // The version and payload to save: the attached manager's stack compressed,
