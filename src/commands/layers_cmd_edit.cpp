@@ -153,6 +153,7 @@ void vlSkinLayerCmd::runEdit() {
 
 void vlSkinLayerCmd::configureMirrorMapping() {
     SkinLayerManager& manager = requireManager();
+    velane::refuseIfSavedLayersUnread(manager);
     // Checked before anything is set, so a refused mapping leaves every setting as it was.
     std::vector<velane::InfluencePair> pairs;
     if (has(LayersFlag::InfluencesMapping))
@@ -252,6 +253,12 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::addLayer() {
     SkinLayerManager& manager = requireManager();
     if (!has(LayersFlag::Name))
         invalid("layer name is required when adding layer");
+    // A new layer always goes on top of its parent; an index given with it
+    // would be ignored, so the call is refused instead of placing it elsewhere.
+    if (has(LayersFlag::LayerIndex))
+        invalid("-layerIndex cannot be given with -addLayer: the new layer goes on top; move it with a separate "
+                "-layerId ... -layerIndex call");
+    velane::refuseIfSavedLayersUnread(manager);
     Layer* parent = manager.root;
     if (has(LayersFlag::Parent))
         parent = layerFromFlag(LayersFlag::Parent, true, "no parent under given ID");
@@ -395,7 +402,7 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setLayerIndex() {
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setInfluenceLimit() {
-    requireManager();
+    velane::refuseIfSavedLayersUnread(requireManager());
     const int limit = intArg(LayersFlag::InfluenceLimitPerVertex);
     if (limit < 0)
         invalid(std::string(flagSpec(LayersFlag::InfluenceLimitPerVertex).longName) + ": " + std::to_string(limit) +
@@ -404,7 +411,7 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setInfluenceLimit() {
 }
 
 vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::setPruneFilter() {
-    requireManager();
+    velane::refuseIfSavedLayersUnread(requireManager());
     const double threshold = valueInRange(LayersFlag::PruneWeightsFilterThreshold,
                                           doubleArg(LayersFlag::PruneWeightsFilterThreshold), 0.0, 1.0);
     return std::make_unique<ChangePruneFilter>(static_cast<float>(threshold));
@@ -417,6 +424,7 @@ vlSkinLayerCmd::ChangePtr vlSkinLayerCmd::transferSkinData() {
         throw StatusException(StatusCode::kFailure, "no second mesh detected");
     if (secondary == primary)
         throw StatusException(StatusCode::kFailure, "cannot transfer onto self");
+    velane::refuseIfSavedLayersUnread(*secondary);
     std::vector<velane::InfluencePair> pairs;
     if (has(LayersFlag::InfluencesMapping)) {
         pairs = influencePairsFor(stringArg(LayersFlag::InfluencesMapping));

@@ -65,6 +65,10 @@ public:
     HostHandle selectionMesh;
     HostHandle inputMesh;
     HostHandle skinCluster;
+    // Non-empty while the layer stack saved for this manager could not be read:
+    // the saved bytes are kept and written back unchanged, and this text says why
+    // edits that would replace them with this (empty) stack are refused.
+    std::string unreadSavedLayers;
 
     // `host` and `runner` default to the process-wide ones (defaultHostBinding,
     // defaultParallelRunner) when null.

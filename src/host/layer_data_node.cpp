@@ -117,7 +117,7 @@ bool vlSkinLayerDataNode::getInternalValue(const MPlug& plug, MDataHandle& handl
     auto* data = dynamic_cast<SkinLayerData*>(fn.data(&status));
     if (!data)
         return false;
-    data->attach(&manager_, lifetime_);
+    data->attach(&manager_, lifetime_, &unread_);
     handle.set(value);
     return true;
 }
@@ -126,8 +126,21 @@ bool vlSkinLayerDataNode::setInternalValue(const MPlug& plug, const MDataHandle&
     if (plug.attribute() != layerData)
         return MPxNode::setInternalValue(plug, handle);
     // A value that is not ours (or none) brings nothing to load.
-    if (auto* data = dynamic_cast<SkinLayerData*>(handle.asPluginData()))
-        data->attach(&manager_, lifetime_);
+    auto* data = dynamic_cast<SkinLayerData*>(handle.asPluginData());
+    if (!data)
+        return true;
+    // A new stored value replaces whatever unreadable one came before it.
+    if (data->isPending()) {
+        unread_ = UnreadLayerData();
+        manager_.unreadSavedLayers.clear();
+    }
+    data->attach(&manager_, lifetime_, &unread_);
+    if (unread_.held)
+        manager_.unreadSavedLayers =
+            std::string("Velane: the layers saved in ") + name().asChar() +
+            " could not be read; they are kept and saved back unchanged, so no layers or layer settings can be "
+            "given to this skinCluster. Open the scene with a Velane version that reads them, or delete " +
+            name().asChar() + " and attach layers again to discard them";
     return true;
 }
 
@@ -228,6 +241,11 @@ vlSkinLayerDataNode* findDataNode(const MObject& skinCluster) {
         return dynamic_cast<vlSkinLayerDataNode*>(node);
     }
     return nullptr;
+}
+
+void refuseIfSavedLayersUnread(const SkinLayerManager& manager) {
+    if (!manager.unreadSavedLayers.empty())
+        throw StatusException(StatusCode::kFailure, manager.unreadSavedLayers);
 }
 
 SkinLayerManager& managerOfNode(vlSkinLayerDataNode& node) { return node.manager(); }

@@ -8,6 +8,7 @@
 // mesh changed. It deforms nothing.
 
 #include "engine/skin_layer_manager.h"
+#include "host/skin_layer_data.h"
 
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
@@ -44,7 +45,8 @@ public:
     // layerData: a fresh data value attached to the manager (for saving).
     bool getInternalValue(const MPlug& plug, MDataHandle& handle) override;
     // layerData: the incoming data value is attached to the manager, which
-    // decodes any bytes it brought from a scene file.
+    // decodes any bytes it brought from a scene file. Bytes that cannot be
+    // decoded are kept by the node and saved back as they were.
     bool setInternalValue(const MPlug& plug, const MDataHandle& handle) override;
 
     // The manager, bound to its mesh and skinCluster on first use: when not bound
@@ -74,6 +76,10 @@ private:
     velane::SkinLayerManager manager_;
     // Expires with the node: data values read from it stop using the manager.
     std::shared_ptr<const void> lifetime_ = std::make_shared<char>(0);
+    // The stored layer stack this plug-in could not read, saved back unchanged
+    // while the manager holds no layers; the manager then refuses new layers
+    // (SkinLayerManager::unreadSavedLayers).
+    UnreadLayerData unread_;
 };
 
 namespace velane {
@@ -87,6 +93,11 @@ MObject singleOutputMesh(const MObject& skinCluster);
 // The layer-data node fed by the skinCluster's `message` plug (the first such
 // destination in connection order), or null.
 vlSkinLayerDataNode* findDataNode(const MObject& skinCluster);
+
+// Throws velane::StatusException (failure) with the manager's
+// unreadSavedLayers text when the layers saved for it could not be read: giving
+// it layers or settings would replace them at the next save.
+void refuseIfSavedLayersUnread(const SkinLayerManager& manager);
 
 // The manager of a node, bound on first use (vlSkinLayerDataNode::manager).
 SkinLayerManager& managerOfNode(vlSkinLayerDataNode& node);

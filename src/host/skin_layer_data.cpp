@@ -62,9 +62,9 @@ MStatus SkinLayerData::readASCII(const MArgList& args, unsigned int& lastElement
     std::vector<char> bytes;
     if (!layerdata::decodeAsciiChunks(texts, length, bytes)) // "Error decoding binary data", quietly
         return MStatus::kInvalidParameter;
-    status = checkVersion(version);
-    if (!status)
-        return status;
+    // A version this plug-in cannot read is reported, and its bytes are kept to
+    // be saved back.
+    reportUnreadableVersion(version);
     keepPending(version, std::move(bytes));
     return MStatus::kSuccess;
 }
@@ -81,9 +81,9 @@ MStatus SkinLayerData::readBinary(std::istream& in, unsigned int length) {
 }
 
 MStatus SkinLayerData::readPayload(int32_t version, std::istream& in, unsigned int length) {
-    MStatus status = checkVersion(version);
-    if (!status)
-        return status;
+    // A refused value would be dropped by the scene reader, and the next save
+    // would write an empty stack over it: the error is shown and the bytes kept.
+    reportUnreadableVersion(version);
     std::vector<char> bytes;
     if (!readBytes(in, length, bytes)) {
         MGlobal::displayError("Velane: skin layer data is truncated or corrupt");
@@ -93,15 +93,14 @@ MStatus SkinLayerData::readPayload(int32_t version, std::istream& in, unsigned i
     return MStatus::kSuccess;
 }
 
-MStatus SkinLayerData::checkVersion(int32_t version) {
+void SkinLayerData::reportUnreadableVersion(int32_t version) {
     switch (layerdata::versionFit(version)) {
-    case layerdata::VersionFit::TooOld: MGlobal::displayError("format too old"); return MStatus::kFailure;
+    case layerdata::VersionFit::TooOld: MGlobal::displayError("format too old"); break;
     case layerdata::VersionFit::TooNew:
         MGlobal::displayError("failed reading skin layer data: newer Velane plugin version required");
-        return MStatus::kFailure;
+        break;
     case layerdata::VersionFit::Readable: break;
     }
-    return MStatus::kSuccess;
 }
 
 void SkinLayerData::keepPending(int32_t version, std::vector<char>&& bytes) {
@@ -125,40 +124,68 @@ void SkinLayerData::decodePending() {
     pending_ = false;
     std::vector<char> bytes;
     bytes.swap(pendingBytes_);
-    std::string error;
-    std::string warning;
-    try {
-        error = layerdata::decodePayload(pendingVersion_, bytes.data(), bytes.size(), *target, warning);
-    } catch (const std::exception& e) {
-        error = std::string("Velane: failed loading skin layer data: ") + e.what();
+    UnreadLayerData* keep = unread();
+    bool failed = false;
+    if (layerdata::versionFit(pendingVersion_) != layerdata::VersionFit::Readable) {
+        failed = true; // its error was shown when it was read
+    } else {
+        std::string error;
+        std::string warning;
+        try {
+            error = layerdata::decodePayload(pendingVersion_, bytes.data(), bytes.size(), *target, warning);
+        } catch (const std::exception& e) {
+            error = std::string("Velane: failed loading skin layer data: ") + e.what();
+        }
+        failed = !error.empty();
+        if (failed)
+            MGlobal::displayError(MString(error.c_str()));
+        else if (!warning.empty())
+            MGlobal::displayWarning(MString(warning.c_str()));
     }
-    if (!error.empty())
-        MGlobal::displayError(MString(error.c_str()));
-    else if (!warning.empty())
-        MGlobal::displayWarning(MString(warning.c_str()));
+    if (failed && keep) {
+        keep->version = pendingVersion_;
+        keep->payload = std::move(bytes);
+        keep->held = true;
+    }
 }
+
+UnreadLayerData* SkinLayerData::unread() const { return manager() ? unread_ : nullptr; }
 
 void SkinLayerData::attach(SkinLayerManager* manager) {
     manager_ = manager;
     lifetime_.reset();
     tracked_ = false;
+    unread_ = nullptr;
     decodePending();
 }
 
 void SkinLayerData::attach(SkinLayerManager* manager, std::weak_ptr<const void> lifetime) {
+    attach(manager, std::move(lifetime), nullptr);
+}
+
+void SkinLayerData::attach(SkinLayerManager* manager, std::weak_ptr<const void> lifetime, UnreadLayerData* unread) {
     manager_ = manager;
     lifetime_ = std::move(lifetime);
     tracked_ = true;
+    unread_ = unread;
     decodePending();
 }
 
-MStatus SkinLayerData::payloadBytes(std::vector<char>& payload) {
+MStatus SkinLayerData::payloadBytes(int32_t& version, std::vector<char>& payload) {
     SkinLayerManager* source = manager();
     if (source == nullptr) {
         MGlobal::displayError("Velane: skin layer data has no layer manager to save");
         return MStatus::kFailure;
     }
     decodePending();
+    // The stack that could not be read stays in the scene, byte for byte, until
+    // layers are given to this manager.
+    if (const UnreadLayerData* keep = unread(); keep && keep->held && source->root->children.empty()) {
+        version = keep->version;
+        payload = keep->payload;
+        return MStatus::kSuccess;
+    }
+    version = layerdata::kWrittenVersion;
     try {
         payload = layerdata::writePayload(*source);
     } catch (const std::exception& e) {
@@ -169,8 +196,9 @@ MStatus SkinLayerData::payloadBytes(std::vector<char>& payload) {
 }
 
 MStatus SkinLayerData::writePayload(std::ostream& out) {
+    int32_t version = 0;
     std::vector<char> payload;
-    const MStatus status = payloadBytes(payload);
+    const MStatus status = payloadBytes(version, payload);
     if (!status)
         return status;
     out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
@@ -178,17 +206,23 @@ MStatus SkinLayerData::writePayload(std::ostream& out) {
 }
 
 MStatus SkinLayerData::writeBinary(std::ostream& out) {
-    writeLE32(out, layerdata::kWrittenVersion);
-    return writePayload(out);
+    int32_t version = 0;
+    std::vector<char> payload;
+    const MStatus status = payloadBytes(version, payload);
+    if (!status)
+        return status;
+    writeLE32(out, version);
+    out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
+    return out ? MStatus::kSuccess : MStatus::kFailure;
 }
 
 MStatus SkinLayerData::writeASCII(std::ostream& out) {
-    out << layerdata::kWrittenVersion << ' ';
+    int32_t version = 0;
     std::vector<char> payload;
-    const MStatus status = payloadBytes(payload);
+    const MStatus status = payloadBytes(version, payload);
     if (!status)
         return status;
-    out << layerdata::asciiContainerBody(payload.data(), payload.size());
+    out << version << ' ' << layerdata::asciiContainerBody(payload.data(), payload.size());
     return out ? MStatus::kSuccess : MStatus::kFailure;
 }
 
@@ -202,4 +236,5 @@ void SkinLayerData::copy(const MPxData& other) {
     manager_ = source->manager_;
     lifetime_ = source->lifetime_;
     tracked_ = source->tracked_;
+    unread_ = source->unread_;
 }

@@ -15,6 +15,16 @@ namespace velane {
 class SkinLayerManager;
 }
 
+// A saved layer stack that could not be read (a newer format version, an older
+// one, or damaged bytes), kept exactly as it was stored: while its owner holds no
+// layers, saving writes these bytes back, so a plug-in that can read them still
+// finds the layers.
+struct UnreadLayerData {
+    int32_t version = 0;
+    std::vector<char> payload;
+    bool held = false;
+};
+
 // Holds either nothing, or bytes read from a scene that wait for a manager to be
 // decoded into, and the manager it belongs to. Writing always serialises the
 // attached manager as it is at that moment.
@@ -36,7 +46,8 @@ public:
     MString name() const override;
 
     // Keeps `length` bytes of a payload of the given version for decoding once a
-    // manager is attached. Versions outside 10..14 are refused.
+    // manager is attached. A version outside 10..14 shows its error, yet the bytes
+    // are kept all the same (and the read succeeds) so that they can be saved back.
     virtual MStatus readPayload(int32_t version, std::istream& in, unsigned int length);
     // Decodes anything pending, then writes the attached manager's stack as a
     // compressed payload.
@@ -47,6 +58,10 @@ public:
     // from a node that is deleted afterwards has no manager any more.
     void attach(velane::SkinLayerManager* manager);
     void attach(velane::SkinLayerManager* manager, std::weak_ptr<const void> lifetime);
+    // The same, and a payload that cannot be decoded is moved into `unread`
+    // (which must live as long as `lifetime`) instead of being dropped. A value
+    // attached so writes the bytes of `unread` while the manager has no layers.
+    void attach(velane::SkinLayerManager* manager, std::weak_ptr<const void> lifetime, UnreadLayerData* unread);
 
     // The bound manager; null when none is bound or its owner is gone.
     velane::SkinLayerManager* manager() const;
@@ -54,11 +69,15 @@ public:
     int32_t pendingVersion() const { return pendingVersion_; }
 
 private:
-    static MStatus checkVersion(int32_t version);
+    // Shows the error of a version outside 10..14; nothing for a readable one.
+    static void reportUnreadableVersion(int32_t version);
     void keepPending(int32_t version, std::vector<char>&& bytes);
     void decodePending();
-    // The compressed payload of the attached manager, pending bytes decoded first.
-    MStatus payloadBytes(std::vector<char>& payload);
+    // The version and payload to save: the attached manager's stack compressed,
+    // pending bytes decoded first; or the kept bytes of a stack that could not be
+    // read, while the manager has no layers.
+    MStatus payloadBytes(int32_t& version, std::vector<char>& payload);
+    UnreadLayerData* unread() const;
 
     velane::SkinLayerManager* manager_ = nullptr;
     std::weak_ptr<const void> lifetime_;
@@ -66,4 +85,5 @@ private:
     std::vector<char> pendingBytes_;
     int32_t pendingVersion_ = 0;
     bool pending_ = false;
+    UnreadLayerData* unread_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/exceptions.h"
 #include "engine/update_lock.h"
+#include "host/layer_data_node.h"
 #include "host/layer_transfer_host.h"
 #include "host/reference_mesh.h"
 #include "mirror/influence_pairs.h"
@@ -49,6 +50,7 @@ MStatus TransferWeightsTool::doIt(const ToolOptions& options) {
     SkinLayerManager& source = requireToolTarget(options, "source");
     if (&target == &source)
         throw StatusException(StatusCode::kFailure, "vln2Tools: cannot transfer a mesh's layers onto itself");
+    refuseIfSavedLayersUnread(target);
     const rapidjson::Value* mapping = options.member("influencesMapping");
     if (mapping && !mapping->IsArray())
         throw StatusException(StatusCode::kInvalidParameter,

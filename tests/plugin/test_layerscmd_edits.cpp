@@ -692,6 +692,30 @@ TEST_F(LayersCmd, BadValuesAreRefusedAndNothingChanges) {
     EXPECT_TRUE(before == state());
 }
 
+// Requests the command cannot carry out as asked fail, and change neither the
+// layers nor the skinCluster, nor leave anything to undo.
+TEST_F(LayersCmd, RequestsThatWouldBeIgnoredAreRefused) {
+    ok("vln2Layers -add -n top pl"); // 2
+    mh::UndoQueue::get().flush();
+    struct Case {
+        std::string args;
+        std::string error;
+    } cases[] = {
+        // The new layer always goes on top of its parent: an index would be ignored.
+        {"-add -n x -li 0", "-layerIndex cannot be given with -addLayer"},
+        {"-add -n x -p 1 -li 0", "-layerIndex cannot be given with -addLayer"},
+        {"-add -n x -li 7", "-layerIndex cannot be given with -addLayer"},
+    };
+    const State before = state();
+    for (const Case& c : cases) {
+        script::Run r = mel("vln2Layers " + c.args + " pl");
+        EXPECT_FALSE(r.ok) << c.args;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.args << ": " << r.error;
+        EXPECT_EQ(mh::UndoQueue::get().size(), 0u) << c.args;
+    }
+    EXPECT_TRUE(before == state());
+}
+
 TEST_F(LayersCmd, ValuesAreClampedToZeroToOne) {
     ok("vln2Layers -add -n top pl"); // 2
     struct Case {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,7 +157,7 @@ TEST_F(StorageDataValue, TextFormRoundTrip) {
     EXPECT_EQ(layerdata::writeRawStream(target), layerdata::writeRawStream(source));
 }
 
-TEST_F(StorageDataValue, VersionsOutsideTheReadableRangeAreRefused) {
+TEST_F(StorageDataValue, VersionsOutsideTheReadableRangeAreReportedAndKept) {
     const std::vector<char> payload = storagetest::payload(13, stack());
     const std::vector<std::pair<int32_t, std::string>> cases = {
         {9, "format too old"},
@@ -165,15 +167,37 @@ TEST_F(StorageDataValue, VersionsOutsideTheReadableRangeAreRefused) {
     for (const auto& [version, message] : cases) {
         SCOPED_TRACE(version);
         mh::Scene::get().clearMessages();
+        // The error is shown, yet the read succeeds: a refused value would be
+        // dropped by the scene reader and the layers lost at the next save.
         SkinLayerData binary;
-        EXPECT_EQ(readBlock(binary, binaryBlock(version, payload)), MStatus::kFailure);
-        EXPECT_FALSE(binary.isPending());
+        const std::string block = binaryBlock(version, payload);
+        EXPECT_EQ(readBlock(binary, block), MStatus::kSuccess);
+        EXPECT_TRUE(binary.isPending());
+        EXPECT_EQ(binary.pendingVersion(), version);
 
         SkinLayerData text;
         const std::string body = layerdata::asciiContainerBody(payload.data(), payload.size());
         unsigned int index = 0;
-        EXPECT_EQ(text.readASCII(parseText(std::to_string(version) + " " + body), index), MStatus::kFailure);
+        EXPECT_EQ(text.readASCII(parseText(std::to_string(version) + " " + body), index), MStatus::kSuccess);
         EXPECT_EQ(errorsShown(), (std::vector<std::string>{message, message}));
+
+        // Attached with a keeper, nothing is decoded and the bytes are written back as read.
+        SkinLayerManager manager;
+        auto lifetime = std::make_shared<char>(0);
+        UnreadLayerData unread;
+        binary.attach(&manager, lifetime, &unread);
+        EXPECT_TRUE(manager.root->children.empty());
+        ASSERT_TRUE(unread.held);
+        EXPECT_EQ(unread.version, version);
+        EXPECT_EQ(unread.payload, payload);
+        SkinLayerData save;
+        save.attach(&manager, lifetime, &unread);
+        std::ostringstream binaryOut, textOut;
+        ASSERT_TRUE(save.writeBinary(binaryOut));
+        EXPECT_EQ(binaryOut.str(), block);
+        ASSERT_TRUE(save.writeASCII(textOut));
+        EXPECT_EQ(textOut.str(), std::to_string(version) + " " + body);
+        EXPECT_EQ(errorsShown().size(), 2u); // nothing shown again
     }
     // Versions 10 to 13 are kept uncompressed and decoded on attach.
     mh::Scene::get().clearMessages();
@@ -183,6 +207,57 @@ TEST_F(StorageDataValue, VersionsOutsideTheReadableRangeAreRefused) {
     old.attach(&manager);
     EXPECT_EQ(manager.root->children.size(), 2u);
     EXPECT_TRUE(errorsShown().empty());
+}
+
+TEST_F(StorageDataValue, DamagedBytesAreKeptUntilTheManagerHasLayers) {
+    std::vector<char> payload = storagetest::payload(14, stack());
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+        std::string error;
+    };
+    std::vector<char> badLength(payload);
+    std::fill(badLength.begin(), badLength.begin() + 5, '\xff'); // no varint ends within five bytes
+    std::vector<char> shortBlock(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(payload.size() / 2));
+    const std::vector<Case> cases = {
+        {"unreadable length", badLength, "failed to uncompress skin data (1)"},
+        {"block cut short", shortBlock, "failed to uncompress skin data (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mh::Scene::get().clearMessages();
+        const std::string block = binaryBlock(14, c.bytes);
+        SkinLayerData in;
+        ASSERT_TRUE(readBlock(in, block));
+        SkinLayerManager manager;
+        auto lifetime = std::make_shared<char>(0);
+        UnreadLayerData unread;
+        in.attach(&manager, lifetime, &unread);
+        EXPECT_EQ(errorsShown(), (std::vector<std::string>{c.error}));
+        EXPECT_TRUE(manager.root->children.empty());
+        ASSERT_TRUE(unread.held);
+
+        SkinLayerData save;
+        save.attach(&manager, lifetime, &unread);
+        std::ostringstream kept;
+        ASSERT_TRUE(save.writeBinary(kept));
+        EXPECT_EQ(kept.str(), block);
+
+        // Once the manager holds layers, its own stack is what is saved.
+        fill(manager);
+        std::ostringstream replaced;
+        ASSERT_TRUE(save.writeBinary(replaced));
+        EXPECT_EQ(replaced.str(), binaryBlock(14, layerdata::writePayload(manager)));
+
+        // Without a keeper (no node) the bytes are not kept anywhere.
+        SkinLayerData loose;
+        ASSERT_TRUE(readBlock(loose, block));
+        SkinLayerManager other;
+        loose.attach(&other);
+        std::ostringstream fresh;
+        ASSERT_TRUE(loose.writeBinary(fresh));
+        EXPECT_EQ(fresh.str(), binaryBlock(14, layerdata::writePayload(other)));
+    }
 }
 
 TEST_F(StorageDataValue, BrokenTextArgumentsFailQuietly) {
