@@ -328,6 +328,17 @@ TEST_F(ToolsCommandTest, ClosestJointBlendsBySelectionAndTouchesOnlySelectedVert
     }
 }
 
+TEST_F(ToolsCommandTest, DeeplyNestedOptionsAreReadWithoutRunningOutOfStack) {
+    // A million nested arrays: the parser must not go one call deeper per level.
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    EXPECT_EQ(toolcalls::direct("{\"tool\": " + deep + "}").statusCode(), MStatus::kInvalidParameter);
+    const State before = state();
+    EXPECT_TRUE(toolcalls::direct(
+        "{\"tool\": \"closestJoint\", \"target\": \"pl\", \"layer\": 2, \"influences\": [0, 1], \"extra\": " + deep +
+        "}"));
+    EXPECT_NE(state().rows, before.rows);
+}
+
 TEST_F(ToolsCommandTest, ClosestJointOnTheReferenceMeshKeepsToTheListedInfluences) {
     // The reference mesh has no skinCluster, so no joint positions: every vertex goes to the first
     // influence listed, never to one that was not asked for.
