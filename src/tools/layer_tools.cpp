@@ -172,7 +172,10 @@ Point3f toFloat(const std::array<double, 3>& p) {
 }
 
 // The bones of each candidate: one per child joint among the influences (in
-// influence order), else the candidate's point.
+// influence order), else the candidate's point. A candidate without an
+// influence record (every candidate of the reference mesh, which has no
+// skinCluster) is a point at the origin, where an unset bindPreMatrix element
+// puts it; it stays a candidate, so no vertex goes to an influence not asked for.
 std::vector<JointSegment> jointSegments(const std::vector<InfluenceInfo>& influences,
                                         const std::vector<int32_t>& candidates) {
     auto record = [&](int32_t index) -> const InfluenceInfo* {
@@ -184,8 +187,11 @@ std::vector<JointSegment> jointSegments(const std::vector<InfluenceInfo>& influe
     std::vector<JointSegment> segments;
     for (int32_t b : candidates) {
         const InfluenceInfo* joint = record(b);
-        if (!joint)
+        if (!joint) {
+            const Point3f origin{{0.0f, 0.0f, 0.0f}};
+            segments.push_back(makeJointSegment(b, origin, origin));
             continue;
+        }
         const Point3f start = toFloat(joint->pivot);
         const MDagPath jointPath = handlePath(joint->path);
         bool anyChild = false;
@@ -220,10 +226,12 @@ MStatus AssignToClosestJointTool::doIt(const ToolOptions& options) {
         candidates.push_back(static_cast<int32_t>(index));
     }
 
-    // Without a skinCluster (the reference mesh) there are no joints: every vertex goes to influence 0.
-    std::vector<JointSegment> segments;
-    if (manager->skinCluster)
-        segments = jointSegments(readInfluences(SkinClusterPlugs(handleObject(manager->skinCluster))), candidates);
+    // Without a skinCluster (the reference mesh) there are no joint records:
+    // the candidates are points at the origin, and the first listed wins.
+    const std::vector<JointSegment> segments =
+        jointSegments(manager->skinCluster ? readInfluences(SkinClusterPlugs(handleObject(manager->skinCluster)))
+                                           : std::vector<InfluenceInfo>(),
+                      candidates);
 
     MStatus status;
     MFnMesh mesh(inputMesh(), &status);

@@ -40,8 +40,10 @@ constexpr double kInt32Max = std::numeric_limits<int32_t>::max();
 } // namespace
 
 rapidjson::Document ToolOptions::parse(const std::string& text) {
+    // Iterative parsing keeps its nesting on the heap: deeply nested arrays in
+    // a script's argument cannot run the recursive parser out of stack.
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (document.HasParseError())
         throw StatusException(StatusCode::kInvalidParameter,
                               std::string("vln2Tools: the argument is not valid JSON (") +

@@ -12,6 +12,7 @@
 #include <maya/MSelectionList.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -324,6 +325,45 @@ TEST_F(ToolsCommandTest, ClosestJointBlendsBySelectionAndTouchesOnlySelectedVert
         for (int i = 0; i < kInfluences; ++i)
             EXPECT_NEAR(r[v][i], (1.0 - s) * base[v][i] + s * (i == joint ? 1.0 : 0.0), 1e-6)
                 << "vertex " << v << " influence " << i;
+    }
+}
+
+TEST_F(ToolsCommandTest, DeeplyNestedOptionsAreReadWithoutRunningOutOfStack) {
+    // A million nested arrays: the parser must not go one call deeper per level.
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    EXPECT_EQ(toolcalls::direct("{\"tool\": " + deep + "}").statusCode(), MStatus::kInvalidParameter);
+    const State before = state();
+    EXPECT_TRUE(toolcalls::direct(
+        "{\"tool\": \"closestJoint\", \"target\": \"pl\", \"layer\": 2, \"influences\": [0, 1], \"extra\": " + deep +
+        "}"));
+    EXPECT_NE(state().rows, before.rows);
+}
+
+TEST_F(ToolsCommandTest, ClosestJointOnTheReferenceMeshKeepsToTheListedInfluences) {
+    // The reference mesh has no skinCluster, so no joint positions: every vertex goes to the first
+    // influence listed, never to one that was not asked for.
+    const std::string file = ::testing::TempDir() + "velane_closest_reference.json";
+    ok(tools("{\"tool\": \"exportJsonFile\", \"target\": \"pl\", \"file\": \"" + file + "\"}"));
+    ok(tools("{\"tool\": \"importJsonFile\", \"file\": \"" + file + "\"}"));
+    std::remove(file.c_str());
+    const struct {
+        int layer;
+        const char* influences;
+        int expected;
+    } cases[] = {{1, "[2]", 2}, {2, "[3, 1]", 3}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(toolcalls::direct("{\"tool\": \"closestJoint\", \"target\": \"-reference-mesh-\", \"layer\": " +
+                                      std::to_string(c.layer) + ", \"influences\": " + c.influences + "}"))
+            << c.influences;
+    // Back onto the plane (same geometry) as layers 3 and 4, where the weights can be read.
+    ok(tools("{\"tool\": \"transfer\", \"target\": \"pl\", \"source\": \"-reference-mesh-\", "
+             "\"influencesMapping\": [0, 0, 1, 1, 2, 2, 3, 3]}"));
+    for (const auto& c : cases) {
+        const Rows r = rows(c.layer + 2);
+        for (int v = 0; v < kVerts; ++v)
+            for (int i = 0; i < kInfluences; ++i)
+                EXPECT_NEAR(r[v][i], i == c.expected ? 1.0 : 0.0, 1e-6)
+                    << c.influences << ": vertex " << v << " influence " << i;
     }
 }
 
