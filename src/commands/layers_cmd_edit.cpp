@@ -142,6 +142,9 @@ void vlSkinLayerCmd::runEdit() {
     } else {
         change = buildChange();
         if (change) {
+            if (primary)
+                if (velane::PaintToolHooks* hooks = velane::paintToolHooks())
+                    hooks->layersAboutToChange(*primary);
             change->manager = primary;
             change->command = this;
             change->undoable = has(LayersFlag::UndoEnabled) ? boolArg(LayersFlag::UndoEnabled) : true;

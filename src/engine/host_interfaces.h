@@ -72,6 +72,9 @@ public:
     virtual ~PaintToolHooks() = default;
     // The paint target of a layer changed: re-highlight the painted influence.
     virtual void rehighlightPaintTarget(SkinLayerManager& manager) = 0;
+    // A layers edit is about to change the manager: a stroke painting it ends
+    // first, so that its undo entry comes before the edit's.
+    virtual void layersAboutToChange(SkinLayerManager& manager) = 0;
 };
 PaintToolHooks* paintToolHooks();
 void setPaintToolHooks(PaintToolHooks* hooks);

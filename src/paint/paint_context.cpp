@@ -13,6 +13,7 @@
 #include "paint/view_brush.h"
 
 #include <maya/M3dView.h>
+#include <maya/MCommandMessage.h>
 #include <maya/MCursor.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace velane {
@@ -74,6 +76,11 @@ public:
         if (context && context->boundManager() == &manager)
             context->highlightPaintTarget();
     }
+    void layersAboutToChange(SkinLayerManager& manager) override {
+        PaintContext* context = PaintContext::current();
+        if (context && context->boundManager() == &manager)
+            context->endStrokeBeforeOtherChange();
+    }
 };
 ContextHooks& contextHooks() {
     static ContextHooks hooks;
@@ -95,6 +102,22 @@ void onSelectionChanged(void* clientData) {
     auto* context = static_cast<PaintContext*>(clientData);
     if (context == PaintContext::current())
         context->followSelection();
+}
+
+// An undo or redo run while the mouse is down (from a script) would undo an
+// entry older than the open stroke, or redo one over it: the stroke ends first.
+void onCommand(const MString& command, void* clientData) {
+    auto* context = static_cast<PaintContext*>(clientData);
+    if (context != PaintContext::current())
+        return;
+    const std::string text = command.asChar();
+    const size_t begin = text.find_first_not_of(" \t\n");
+    if (begin == std::string::npos)
+        return;
+    const size_t end = text.find_first_of(" \t\n;", begin);
+    const std::string name = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    if (name == "undo" || name == "redo")
+        context->endStrokeBeforeOtherChange();
 }
 
 void onBeforeSave(void* clientData) {
@@ -204,6 +227,8 @@ void PaintContext::toolOnSetup(MEvent&) {
     const MCallbackId selectionCallback =
         MEventMessage::addEventCallback("SelectionChanged", velane::onSelectionChanged, this, &status);
     const bool haveCallback = static_cast<bool>(status);
+    const MCallbackId commandCallback = MCommandMessage::addCommandCallback(velane::onCommand, this, &status);
+    const bool haveCommandCallback = static_cast<bool>(status);
     std::vector<MCallbackId> saveCallbacks;
     for (const auto& c : {std::make_pair(MSceneMessage::kBeforeSave, velane::onBeforeSave),
                           std::make_pair(MSceneMessage::kAfterSave, velane::onAfterSave)}) {
@@ -226,11 +251,14 @@ void PaintContext::toolOnSetup(MEvent&) {
     });
     velane::setPaintToolHooks(&velane::contextHooks());
 
-    cleanup_ = [userHotkeySet, listener, selectionCallback, haveCallback, saveCallbacks] {
+    cleanup_ = [userHotkeySet, listener, selectionCallback, haveCallback, commandCallback, haveCommandCallback,
+                saveCallbacks] {
         MGlobal::executeCommand(MString("hotkeySet -e -current ") + userHotkeySet);
         velane::paintSettings().removeSettingsChangedListener(listener);
         if (haveCallback)
             MMessage::removeCallback(selectionCallback);
+        if (haveCommandCallback)
+            MMessage::removeCallback(commandCallback);
         for (MCallbackId id : saveCallbacks)
             MMessage::removeCallback(id);
         if (velane::paintToolHooks() == &velane::contextHooks())
@@ -498,6 +526,13 @@ void PaintContext::stamp() {
         return;
     if (manager_->findLayer(strokeLayerId_) != stroke_.layer)
         return;
+    // Changed by anything but this stroke since its last stamp (a command no
+    // hook ends the stroke for): the stroke's snapshot and undo entry hold
+    // values from before that change, so it ends as it stands.
+    if (stroke_.layer->changeCount != strokeLayerChanges_) {
+        endStroke();
+        return;
+    }
     const velane::DisplayMesh& mesh = velane::displayMesh();
     if (mesh.pointCount() != manager_->vertexCount)
         return;
@@ -513,6 +548,7 @@ void PaintContext::stamp() {
     velane::collectStamp(stroke_, mesh.points.data(), mesh.pointCount(), request,
                          velane::SelectionWeightsView(selection_.weights), effectiveSettings_);
     velane::applyStamp(stroke_);
+    strokeLayerChanges_ = stroke_.layer->changeCount;
 }
 
 MStatus PaintContext::doPress(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
@@ -553,6 +589,7 @@ MStatus PaintContext::doPress(MEvent& event, MHWRender::MUIDrawManager&, const M
                 velane::beginStroke(stroke_, toolCommand_->recorder, effectiveSettings_, *layer, layer->paintTarget);
                 stroke_.neighbours = &neighbours_;
                 strokeLayerId_ = layer->id;
+                strokeLayerChanges_ = layer->changeCount;
                 stamp();
             } catch (const std::exception& e) {
                 MGlobal::displayWarning(e.what());

@@ -112,6 +112,11 @@ public:
     void refresh();
     // Binds to what the active selection leads to (run on every selection change).
     void followSelection() { bindToSelection(); }
+    // Another change is about to reach the painted layers (an undo, a redo, a
+    // layers edit): the stroke in progress ends before it, so that its undo
+    // entry holds only its own changes, and the drag paints nothing more until
+    // the next press.
+    void endStrokeBeforeOtherChange() { endStroke(); }
     // Around a scene save: the hidden mesh is written visible, and hidden again after.
     void sceneSaving(bool before);
 
@@ -171,6 +176,8 @@ private:
     bool resizing_ = false;
     PaintContextToolCommand* toolCommand_ = nullptr;
     uint32_t strokeLayerId_ = 0;
+    // The painted layer's change count after the stroke's last change.
+    uint64_t strokeLayerChanges_ = 0;
     short pointerX_ = 0;
     short pointerY_ = 0;
     short pressX_ = 0;

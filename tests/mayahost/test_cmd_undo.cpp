@@ -3,6 +3,7 @@
 
 #include "deform/skin_cluster.h"
 
+#include <maya/MCommandMessage.h>
 #include <maya/MPxNode.h>
 
 using script::mel;
@@ -180,4 +181,37 @@ TEST_F(CmdUndo, RedoneSkinClusterKeepsItsWeights) {
     EXPECT_EQ(text("listConnections -s 1 -d 0 boxShape.inMesh"), "sk");
     EXPECT_EQ(text("listConnections -s 1 -d 0 sk.matrix"), "j0 j1");
     EXPECT_EQ(text("skinPercent -t j1 -q sk box.vtx[3]"), "0.75");
+}
+
+// Command callbacks hear each command's text before it runs: one that reads the state during `undo`
+// still sees what the undo is about to change.
+TEST_F(CmdUndo, CommandCallbacksRunBeforeTheCommandUntilRemoved) {
+    struct Heard {
+        std::vector<std::string> commands;
+        std::vector<int> counters;
+        int counter0 = 0;
+    } heard;
+    heard.counter0 = counter0_;
+    MStatus s;
+    const MCallbackId id = MCommandMessage::addCommandCallback(
+        [](const MString& command, void* data) {
+            auto* h = static_cast<Heard*>(data);
+            const std::string text = command.asChar();
+            if (text.rfind("sampleCounter -q", 0) == 0)
+                return; // the callback's own query below
+            h->commands.push_back(text);
+            h->counters.push_back(std::stoi(script::text("sampleCounter -q")) - h->counter0);
+        },
+        &heard, &s);
+    ASSERT_TRUE(s);
+    MCommandMessage::addCommandCallback(nullptr, nullptr, &s);
+    EXPECT_FALSE(s);
+
+    ASSERT_TRUE(mel("sampleCounter -by 2; undo; redo").ok);
+    EXPECT_EQ(heard.commands, (std::vector<std::string>{"sampleCounter -by 2", "undo", "redo"}));
+    EXPECT_EQ(heard.counters, (std::vector<int>{0, 2, 0}));
+    ASSERT_TRUE(MMessage::removeCallback(id));
+    ASSERT_TRUE(mel("undo").ok);
+    EXPECT_EQ(heard.commands.size(), 3u);
+    EXPECT_FALSE(MMessage::removeCallback(id));
 }

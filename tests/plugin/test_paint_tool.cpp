@@ -229,6 +229,100 @@ TEST_F(PaintTool, EveryStrokeThatPaintedIsOneUndoEntry) {
     }
 }
 
+// An undo, a redo or a layer edit run between a press and its release: what the stroke painted so far
+// becomes its undo entry before that command runs, and the drag paints nothing more until the next
+// press. Undoing everything and redoing it then passes exactly through the states seen on the way.
+TEST_F(PaintTool, UndoRedoOrLayerEditMidStrokeKeepsUndoExact) {
+    std::string sevens;
+    for (int v = 0; v < kVerts; ++v)
+        sevens += (v ? "," : "") + std::string("0.7");
+    struct Case {
+        const char* name;
+        const char* before; // run after the first stroke, before the press
+        std::string mid;    // run between the drags of the second stroke
+        int midGivesState;  // the earlier state the mid command leaves, -1 for a new one
+        std::vector<int> undoTo;
+        std::vector<int> redoTo;
+    };
+    // States: 0 at the start, 1 after the first stroke and `before`, 2 after the press and a drag,
+    // 3 after the mid command, 4 after the last drag and the release.
+    const Case cases[] = {
+        {"undo", "", "undo", 1, {0}, {1, 2}},
+        {"redo", "undo", "redo", 2, {1}, {2}},
+        {"layer edit", "", "vln2Layers -id 2 -pt 1 -w \"" + sevens + "\" pl", -1, {2, 1, 0}, {1, 2, 3}},
+    };
+    using State = std::pair<std::vector<double>, std::vector<double>>;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp(); // a fresh scene, tool and undo queue for each case
+        // Adding a little at a time, so that every drag changes values the one before set.
+        velane::PaintSettings& settings = velane::paintSettings();
+        settings.currentPaintMode = velane::kPaintAdd;
+        settings.brushSettingsFor(velane::kPaintAdd).intensity = 0.2f;
+        bind();
+        auto state = [&] { return State(layerValues(), skinWeights()); };
+        std::vector<State> seen;
+        seen.push_back(state());
+        stroke();
+        if (*c.before)
+            ok(c.before);
+        seen.push_back(state());
+        pointer("-press 330 240");
+        pointer("-drag 345 240");
+        seen.push_back(state());
+        ASSERT_NE(seen[2], seen[1]);
+        ok(c.mid);
+        seen.push_back(state());
+        if (c.midGivesState >= 0)
+            EXPECT_EQ(seen[3], seen[c.midGivesState]);
+        else
+            EXPECT_NE(seen[3], seen[2]);
+        pointer("-drag 290 240");
+        pointer("-release 290 240");
+        seen.push_back(state());
+        EXPECT_EQ(seen[4], seen[3]) << "the drag after the mid command painted";
+
+        for (size_t i = 0; i < c.undoTo.size(); ++i) {
+            ok("undo");
+            EXPECT_EQ(state(), seen[c.undoTo[i]]) << "undo " << i;
+        }
+        mh::Scene::get().clearMessages();
+        ok("undo");
+        EXPECT_EQ(warnings(), std::vector<std::string>{"There are no more commands to undo."});
+        for (size_t i = 0; i < c.redoTo.size(); ++i) {
+            ok("redo");
+            EXPECT_EQ(state(), seen[c.redoTo[i]]) << "redo " << i;
+        }
+        mh::Scene::get().clearMessages();
+        ok("redo");
+        EXPECT_EQ(warnings(), std::vector<std::string>{"There are no more commands to redo."});
+    }
+}
+
+// A change of the painted layer that ends no stroke beforehand (here a script stroke's stamp) ends the
+// open stroke at the next drag: it paints nothing more on values it did not record.
+TEST_F(PaintTool, DragAfterAnotherChangeOfThePaintedLayerPaintsNothing) {
+    velane::PaintSettings& settings = velane::paintSettings();
+    settings.currentPaintMode = velane::kPaintAdd;
+    settings.brushSettingsFor(velane::kPaintAdd).intensity = 0.2f;
+    bind();
+    const std::vector<double> before = layerValues();
+    pointer("-press 330 240");
+    pointer("-drag 345 240");
+    const std::vector<double> painted = layerValues();
+    ASSERT_NE(painted, before);
+    ok("vln2BrushHandlerCmd -beginStroke pl; vln2BrushHandlerCmd -stamp -verts \"12\" pl; "
+       "vln2BrushHandlerCmd -endStroke");
+    const std::vector<double> changed = layerValues();
+    ASSERT_NE(changed, painted);
+    pointer("-drag 290 240");
+    pointer("-release 290 240");
+    EXPECT_EQ(layerValues(), changed);
+    // The stroke so far stays one undo entry.
+    ASSERT_FALSE(undoLabels().empty());
+    EXPECT_EQ(undoLabels().back(), "Velane paint");
+}
+
 TEST_F(PaintTool, ModifiersPickTheModesRecord) {
     velane::PaintSettings& s = velane::paintSettings();
     s.brushSettingsFor(velane::kPaintSmooth).surfaceRadius = 7.0;

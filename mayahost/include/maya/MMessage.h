@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <maya/MStatus.h>
 
+class MString;
+
 typedef uintptr_t MUintPtrSz;
 typedef MUintPtrSz MCallbackId;
 
@@ -10,6 +12,7 @@ typedef MUintPtrSz MCallbackId;
 class MMessage {
 public:
     typedef void (*MBasicFunction)(void* clientData);
+    typedef void (*MStringFunction)(const MString& str, void* clientData);
 
     static MStatus removeCallback(MCallbackId id);
     static MCallbackId currentCallbackId(MStatus* ReturnStatus = nullptr);

@@ -8,6 +8,7 @@
 #include <maya/MPxToolCommand.h>
 
 #include "cmd/args.h"
+#include "core/events.h"
 #include "core/scene.h"
 #include "mel/mel_parser.h"
 
@@ -424,6 +425,8 @@ MStatus runCommand(const std::string& name, const MArgList& args, const RunOptio
         result->clear();
     CommandRegistry& reg = CommandRegistry::get();
     const CommandEntry* entry = reg.find(name);
+    if (entry || reg.findContext(name))
+        raiseCommandMessage(commandText.empty() ? name : commandText);
     if (!entry) {
         if (const ContextCommandEntry* ce = reg.findContext(name))
             return runContextCommand(*ce, args, result, error);

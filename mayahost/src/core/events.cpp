@@ -1,6 +1,7 @@
 // MMessage / MEventMessage callback registry.
 #include "core/events.h"
 
+#include <maya/MCommandMessage.h>
 #include <maya/MEventMessage.h>
 #include <maya/MMessage.h>
 #include <maya/MSceneMessage.h>
@@ -18,6 +19,18 @@ struct Callback {
 
 std::vector<Callback>& callbacks() {
     static std::vector<Callback> list;
+    return list;
+}
+
+// Command callbacks take the command's text, so they have a list of their own.
+struct CommandCallback {
+    MCallbackId id;
+    MMessage::MStringFunction func;
+    void* clientData;
+};
+
+std::vector<CommandCallback>& commandCallbacks() {
+    static std::vector<CommandCallback> list;
     return list;
 }
 
@@ -56,6 +69,23 @@ std::string sceneMessageName(int message) { return "scene message " + std::to_st
 
 void raiseSceneMessage(int message) { raiseEvent(sceneMessageName(message)); }
 
+void raiseCommandMessage(const std::string& commandText) {
+    // Copy first: a callback may add or remove callbacks.
+    const std::vector<CommandCallback> now = commandCallbacks();
+    const MString text(commandText.c_str());
+    for (const CommandCallback& c : now) {
+        bool stillThere = false;
+        for (const CommandCallback& e : commandCallbacks())
+            stillThere = stillThere || e.id == c.id;
+        if (!stillThere)
+            continue;
+        MCallbackId saved = g_current;
+        g_current = c.id;
+        c.func(text, c.clientData);
+        g_current = saved;
+    }
+}
+
 } // namespace mh
 
 MStatus MMessage::removeCallback(MCallbackId id) {
@@ -63,6 +93,12 @@ MStatus MMessage::removeCallback(MCallbackId id) {
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->id == id) {
             list.erase(it);
+            return MStatus::kSuccess;
+        }
+    auto& commands = commandCallbacks();
+    for (auto it = commands.begin(); it != commands.end(); ++it)
+        if (it->id == id) {
+            commands.erase(it);
             return MStatus::kSuccess;
         }
     return MStatus::kInvalidParameter;
@@ -106,6 +142,19 @@ MCallbackId MSceneMessage::addCallback(Message message, MMessage::MBasicFunction
     }
     MCallbackId id = g_nextId++;
     callbacks().push_back(Callback{id, mh::sceneMessageName(message), func, clientData});
+    if (rs)
+        *rs = MStatus::kSuccess;
+    return id;
+}
+
+MCallbackId MCommandMessage::addCommandCallback(MMessage::MStringFunction func, void* clientData, MStatus* rs) {
+    if (!func) {
+        if (rs)
+            *rs = MStatus::kInvalidParameter;
+        return 0;
+    }
+    MCallbackId id = g_nextId++;
+    commandCallbacks().push_back(CommandCallback{id, func, clientData});
     if (rs)
         *rs = MStatus::kSuccess;
     return id;

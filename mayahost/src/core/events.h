@@ -8,5 +8,7 @@ namespace mh {
 void raiseEvent(const std::string& name);
 // Runs every MSceneMessage callback registered for the message (an MSceneMessage::Message value).
 void raiseSceneMessage(int message);
+// Runs every MCommandMessage command callback with the text of the command about to run.
+void raiseCommandMessage(const std::string& commandText);
 
 } // namespace mh
