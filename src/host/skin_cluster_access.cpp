@@ -405,6 +405,34 @@ MObject vertexComponent(MIntArray& vertices) {
     return component;
 }
 
+// Runs `write(vertices, values)` (vertex-ordered values, `valuesPerVertex`
+// each) and, when it is refused because vertices past the mesh's end were
+// named, again with only the vertices on the mesh, recording what happened in
+// `outcome`. True when vertices past the mesh were found: any later (higher)
+// vertices are past it too.
+template <class Write>
+bool writeOnMesh(const MDagPath& meshPath, MIntArray& vertices, MDoubleArray& values, unsigned int valuesPerVertex,
+                 SkinWriteOutcome& outcome, Write write) {
+    MStatus status = write(vertices, values);
+    if (status)
+        return false;
+    int meshVertices = -1;
+    const int kept = verticesOnMesh(meshPath, vertices, meshVertices);
+    if (kept < 0) {
+        outcome.refusal = status;
+        return false;
+    }
+    outcome.meshVertices = meshVertices;
+    if (kept > 0) {
+        vertices.setLength(static_cast<unsigned int>(kept));
+        values.setLength(static_cast<unsigned int>(kept) * valuesPerVertex);
+        status = write(vertices, values);
+        if (!status)
+            outcome.refusal = status;
+    }
+    return true;
+}
+
 } // namespace
 
 SkinWriteOutcome writeWeightsWithSkinClusterFn(const MObject& skinCluster, const MDagPath& meshPath,
@@ -474,25 +502,12 @@ SkinWriteOutcome writeWeightsWithSkinClusterFn(const MObject& skinCluster, const
                     buffer[k * e + c] = columns[c] >= 0 ? row[columns[c]] : 0.0;
             }
         }
-        MStatus status = skinFn.setWeights(meshPath, vertexComponent(elements), physical, buffer, false, nullptr);
-        if (status)
-            continue;
-        int meshVertices = -1;
-        const int kept = verticesOnMesh(meshPath, elements, meshVertices);
-        if (kept < 0) {
-            outcome.refusal = status;
-            continue;
-        }
-        // The values are vertex after vertex: the first `kept` vertices' come first.
-        outcome.meshVertices = meshVertices;
-        if (kept > 0) {
-            elements.setLength(static_cast<unsigned int>(kept));
-            buffer.setLength(static_cast<unsigned int>(kept) * e);
-            status = skinFn.setWeights(meshPath, vertexComponent(elements), physical, buffer, false, nullptr);
-            if (!status)
-                outcome.refusal = status;
-        }
-        break; // the later chunks hold higher vertices only
+        const bool pastMesh =
+            writeOnMesh(meshPath, elements, buffer, e, outcome, [&](MIntArray& vertices, MDoubleArray& values) {
+                return skinFn.setWeights(meshPath, vertexComponent(vertices), physical, values, false, nullptr);
+            });
+        if (pastMesh)
+            break; // the later chunks hold higher vertices only
     }
     return outcome;
 }
@@ -552,23 +567,9 @@ SkinWriteOutcome writeBlendWeights(const MObject& skinCluster, const MDagPath& m
         values.append(x >= 0.0 ? std::min(x, 1.0) : 0.0); // NaN fails the test and becomes 0
     }
     MFnSkinCluster skinFn(skinCluster);
-    MStatus status = skinFn.setBlendWeights(meshPath, vertexComponent(vertices), values);
-    if (status)
-        return outcome;
-    int meshVertices = -1;
-    const int kept = verticesOnMesh(meshPath, vertices, meshVertices);
-    if (kept < 0) {
-        outcome.refusal = status;
-        return outcome;
-    }
-    outcome.meshVertices = meshVertices;
-    if (kept > 0) {
-        vertices.setLength(static_cast<unsigned int>(kept));
-        values.setLength(static_cast<unsigned int>(kept));
-        status = skinFn.setBlendWeights(meshPath, vertexComponent(vertices), values);
-        if (!status)
-            outcome.refusal = status;
-    }
+    writeOnMesh(meshPath, vertices, values, 1, outcome, [&](MIntArray& kept, MDoubleArray& keptValues) {
+        return skinFn.setBlendWeights(meshPath, vertexComponent(kept), keptValues);
+    });
     return outcome;
 }
 
