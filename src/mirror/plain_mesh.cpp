@@ -163,6 +163,136 @@ __attribute__((always_inline)) inline Point3 closestOnTriangle(const Point3& p, 
 }
 } // namespace
 
+namespace {
+// Four triangles' corners, one axis per register (lane i: triangle i).
+struct FourCorners {
+    __m256d axis[3];
+};
+
+__attribute__((target("avx"), always_inline)) inline FourCorners gatherFour(const Point3* p0, const Point3* p1,
+                                                                            const Point3* p2, const Point3* p3) {
+    const __m256d xy02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0->data())),
+                                              _mm_loadu_pd(p2->data()), 1); // x0 y0 x2 y2
+    const __m256d xy13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1->data())),
+                                              _mm_loadu_pd(p3->data()), 1); // x1 y1 x3 y3
+    const __m128d z01 = _mm_loadh_pd(_mm_load_sd(p0->data() + 2), p1->data() + 2);
+    const __m128d z23 = _mm_loadh_pd(_mm_load_sd(p2->data() + 2), p3->data() + 2);
+    return {{_mm256_unpacklo_pd(xy02, xy13), _mm256_unpackhi_pd(xy02, xy13),
+             _mm256_insertf128_pd(_mm256_castpd128_pd256(z01), z23, 1)}};
+}
+
+#define VELANE_AVX __attribute__((target("avx"), always_inline)) inline
+VELANE_AVX __m256d le(__m256d l, __m256d r) { return _mm256_cmp_pd(l, r, _CMP_LE_OQ); }
+VELANE_AVX __m256d ge(__m256d l, __m256d r) { return _mm256_cmp_pd(l, r, _CMP_GE_OQ); }
+VELANE_AVX __m256d gt(__m256d l, __m256d r) { return _mm256_cmp_pd(l, r, _CMP_GT_OQ); }
+VELANE_AVX __m256d both(__m256d l, __m256d r) { return _mm256_and_pd(l, r); }
+// Per lane: `when` ? `chosen` : `value`.
+VELANE_AVX __m256d choose(__m256d when, __m256d chosen, __m256d value) { return _mm256_blendv_pd(value, chosen, when); }
+VELANE_AVX __m256d add(__m256d l, __m256d r) { return _mm256_add_pd(l, r); }
+VELANE_AVX __m256d sub(__m256d l, __m256d r) { return _mm256_sub_pd(l, r); }
+VELANE_AVX __m256d mul(__m256d l, __m256d r) { return _mm256_mul_pd(l, r); }
+#undef VELANE_AVX
+
+// What the exact triangle test gives for four triangles at once: per lane the
+// closest point and its squared distance, with the same
+// operations in the same order as closestOnTriangle (so the same bits), its
+// branches replaced by choosing among every case's result. Lanes of a
+// triangle without area are marked in the returned mask (their values are
+// not set): the caller measures them one at a time. Sums over the axes are
+// taken axis by axis, in the order the single test adds them.
+struct FourResults {
+    alignas(32) double point[3][4], distance[4];
+};
+
+__attribute__((target("avx"), always_inline)) inline unsigned closestOnFour(const __m256d (&p)[3], const FourCorners& a,
+                                                                            const FourCorners& b, const FourCorners& c,
+                                                                            FourResults& out) {
+    const __m256d zero = _mm256_setzero_pd();
+    // d1 = ab.ap, d2 = ac.ap, d3 = ab.bp, d4 = ac.bp, d5 = ab.cp, d6 = ac.cp
+    __m256d d1, d2, d3, d4, d5, d6;
+    for (int k = 0; k < 3; ++k) {
+        const __m256d ab = sub(b.axis[k], a.axis[k]), ac = sub(c.axis[k], a.axis[k]);
+        const __m256d ap = sub(p[k], a.axis[k]), bp = sub(p[k], b.axis[k]), cp = sub(p[k], c.axis[k]);
+        if (k == 0) {
+            d1 = mul(ab, ap), d2 = mul(ac, ap), d3 = mul(ab, bp), d4 = mul(ac, bp), d5 = mul(ab, cp), d6 = mul(ac, cp);
+        } else {
+            d1 = add(d1, mul(ab, ap)), d2 = add(d2, mul(ac, ap)), d3 = add(d3, mul(ab, bp));
+            d4 = add(d4, mul(ac, bp)), d5 = add(d5, mul(ab, cp)), d6 = add(d6, mul(ac, cp));
+        }
+    }
+    const __m256d vc = sub(mul(d1, d4), mul(d3, d2));
+    const __m256d vb = sub(mul(d5, d2), mul(d1, d6));
+    const __m256d va = sub(mul(d3, d6), mul(d5, d4));
+    const __m256d d1m3 = sub(d1, d3), d2m6 = sub(d2, d6), d4m3 = sub(d4, d3), d5m6 = sub(d5, d6);
+    const __m256d edgeBc = add(d4m3, d5m6);
+    // The cases in the order the single test takes them.
+    const __m256d atA = both(le(d1, zero), le(d2, zero));
+    const __m256d atB = both(ge(d3, zero), le(d4, d3));
+    const __m256d onAb = both(both(le(vc, zero), ge(d1, zero)), both(le(d3, zero), gt(d1m3, zero)));
+    const __m256d atC = both(ge(d6, zero), le(d5, d6));
+    const __m256d onAc = both(both(le(vb, zero), ge(d2, zero)), both(le(d6, zero), gt(d2m6, zero)));
+    const __m256d onBc = both(both(le(va, zero), ge(d4m3, zero)), both(ge(d5m6, zero), gt(edgeBc, zero)));
+    const __m256d sum = add(add(va, vb), vc);
+    const __m256d edgeOrCorner =
+        _mm256_or_pd(_mm256_or_pd(_mm256_or_pd(atA, atB), _mm256_or_pd(onAb, atC)), _mm256_or_pd(onAc, onBc));
+    const unsigned flat = static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(edgeOrCorner, gt(sum, zero)))) ^ 15u;
+    // Parameters along the edges, and of b and c inside.
+    const __m256d tAb = _mm256_div_pd(d1, d1m3), tAc = _mm256_div_pd(d2, d2m6), tBc = _mm256_div_pd(d4m3, edgeBc);
+    const __m256d v = _mm256_div_pd(vb, sum), w = _mm256_div_pd(vc, sum);
+    // Later cases first, so that earlier ones win where several hold.
+    __m256d distance = zero;
+    for (int k = 0; k < 3; ++k) {
+        const __m256d ab = sub(b.axis[k], a.axis[k]), ac = sub(c.axis[k], a.axis[k]);
+        __m256d q = add(add(a.axis[k], mul(ab, v)), mul(ac, w));
+        q = choose(onBc, add(b.axis[k], mul(tBc, sub(c.axis[k], b.axis[k]))), q);
+        q = choose(onAc, add(a.axis[k], mul(tAc, ac)), q);
+        q = choose(atC, c.axis[k], q);
+        q = choose(onAb, add(a.axis[k], mul(tAb, ab)), q);
+        q = choose(atB, b.axis[k], q);
+        q = choose(atA, a.axis[k], q);
+        _mm256_store_pd(out.point[k], q);
+        const __m256d e = sub(p[k], q);
+        distance = k == 0 ? mul(e, e) : add(distance, mul(e, e));
+    }
+    _mm256_store_pd(out.distance, distance);
+    return flat;
+}
+
+// Measures the `wanted` triangles of leaf slots [first, last) (bit i: slot
+// first + i) four at a time: those without area go to `consider` one by one, the others
+// that may be as near as `best` to `accept` with their distance and point, in
+// slot order.
+template <class Consider, class Accept>
+__attribute__((target("avx"))) void
+testFourAtOnce(const Point3& point, const Point3* points, const std::array<uint32_t, 3>* slotCorners, uint32_t first,
+               uint32_t last, unsigned wanted, const double& best, Consider& consider, Accept& accept) {
+    const __m256d p4[3] = {_mm256_set1_pd(point[0]), _mm256_set1_pd(point[1]), _mm256_set1_pd(point[2])};
+    for (uint32_t s0 = first; s0 < last; s0 += 4) {
+        const uint32_t n = std::min(4u, last - s0);
+        const unsigned lanes = (wanted >> (s0 - first)) & 15u;
+        if (!lanes)
+            continue;
+        const std::array<uint32_t, 3>* corners = slotCorners + s0;
+        FourCorners at[3];
+        for (int k = 0; k < 3; ++k)
+            at[k] = gatherFour(&points[corners[0][k]], &points[corners[n > 1 ? 1 : 0][k]],
+                               &points[corners[n > 2 ? 2 : 0][k]], &points[corners[n > 3 ? 3 : 0][k]]);
+        FourResults r;
+        const unsigned flat = closestOnFour(p4, at[0], at[1], at[2], r);
+        const unsigned near = static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_load_pd(r.distance), _mm256_set1_pd(best), _CMP_LE_OQ)));
+        for (unsigned m = lanes & (near | flat); m; m &= m - 1) {
+            const int i = __builtin_ctz(m);
+            const uint32_t s = s0 + static_cast<uint32_t>(i);
+            if ((flat >> i) & 1)
+                consider(s);
+            else
+                accept(s, r.distance[i], Point3{{r.point[0][i], r.point[1][i], r.point[2][i]}});
+        }
+    }
+}
+} // namespace
+
 Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b, const Point3& c,
                               std::array<double, 3>& bary) {
     return closestOnTriangle(p, a, b, c, bary);
@@ -542,7 +672,7 @@ SurfaceTriangle PlainMesh::slotTriangle(uint32_t slot) const {
 }
 
 template <class Children>
-int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
+int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest) const {
     if (slotTriangle_.empty())
         return -1;
     // Boxes are measured in floats, against a bound no smaller than the best
@@ -574,7 +704,17 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
             bestTriangle = t;
             bestSlot = s;
             closest = q;
-            bary = w;
+        }
+    };
+    // A triangle measured with the others of its leaf: the same rule.
+    auto accept = [&](uint32_t s, double d, const Point3& q) {
+        const uint32_t t = slotTriangle_[s];
+        if (d < best || (d == best && t < bestTriangle)) {
+            best = d;
+            limit = widen(d);
+            bestTriangle = t;
+            bestSlot = s;
+            closest = q;
         }
     };
     // The point's coordinates rounded down and up to floats (lanes 0-2; lane 3 is 0).
@@ -613,9 +753,18 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
     for (;;) {
         if (ref < 0) {
             const uint32_t first = static_cast<uint32_t>(~ref) >> 3, last = first + (static_cast<uint32_t>(~ref) & 7);
-            for (uint32_t s = first; s < last; ++s)
-                if (s != seed && !(boxDistance2(slotBoxes_[s]) > limit)) // the seed is tested already
-                    consider(s);
+            if constexpr (Children::kWholeLeaves) {
+                // Every triangle of the leaf at once; only those that may
+                // beat the best, and those without area, are looked at one by one.
+                unsigned wanted = (1u << (last - first)) - 1;
+                if (seed >= first && seed < last) // the seed is tested already
+                    wanted &= ~(1u << (seed - first));
+                testFourAtOnce(point, points_.data(), &slotCorners_[0], first, last, wanted, best, consider, accept);
+            } else {
+                for (uint32_t s = first; s < last; ++s)
+                    if (s != seed && !(boxDistance2(slotBoxes_[s]) > limit)) // the seed is tested already
+                        consider(s);
+            }
         } else {
             const Node& node = nodes_[ref];
             alignas(32) float distance[kWidth];
@@ -663,6 +812,7 @@ constexpr int32_t kKeyDistanceBits = ~7;
 } // namespace
 
 struct PlainMesh::FourAtATime {
+    static constexpr bool kWholeLeaves = false; // triangles one at a time
     static unsigned measure(const Node& node, const __m128 (&pBelow)[3], const __m128 (&pAbove)[3], float limit,
                             float (&distance)[kWidth], int& nearest) {
         const __m128 zero = _mm_setzero_ps();
@@ -706,6 +856,7 @@ struct PlainMesh::FourAtATime {
 // The same, eight at once with AVX (the same operations in the same order per
 // child: the same distances).
 struct PlainMesh::EightAtOnce {
+    static constexpr bool kWholeLeaves = true; // a leaf's triangles four at a time
     __attribute__((target("avx"))) static unsigned measure(const Node& node, const __m128 (&pBelow)[3],
                                                            const __m128 (&pAbove)[3], float limit,
                                                            float (&distance)[kWidth], int& nearest) {
@@ -755,25 +906,22 @@ void PlainMesh::allowAvx(bool allowed) { avxAllowed.store(allowed, std::memory_o
 // way (AVX alone has none), so both give the same answers.
 struct PlainMesh::Search {
     __attribute__((flatten)) static int64_t fourAtATime(const PlainMesh& mesh, const Point3& point, int64_t seed,
-                                                        Point3& closest, std::array<double, 3>& bary) {
-        return mesh.searchTree<FourAtATime>(point, seed, closest, bary);
+                                                        Point3& closest) {
+        return mesh.searchTree<FourAtATime>(point, seed, closest);
     }
     __attribute__((target("avx"), flatten)) static int64_t eightAtOnce(const PlainMesh& mesh, const Point3& point,
-                                                                       int64_t seed, Point3& closest,
-                                                                       std::array<double, 3>& bary) {
-        return mesh.searchTree<EightAtOnce>(point, seed, closest, bary);
+                                                                       int64_t seed, Point3& closest) {
+        return mesh.searchTree<EightAtOnce>(point, seed, closest);
     }
 };
 
-int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& bary) const {
-    return kHasAvx && avxAllowed.load(std::memory_order_relaxed)
-               ? Search::eightAtOnce(*this, point, seed, closest, bary)
-               : Search::fourAtATime(*this, point, seed, closest, bary);
+int64_t PlainMesh::closestSlot(const Point3& point, int64_t seed, Point3& closest) const {
+    return kHasAvx && avxAllowed.load(std::memory_order_relaxed) ? Search::eightAtOnce(*this, point, seed, closest)
+                                                                 : Search::fourAtATime(*this, point, seed, closest);
 }
 
 bool PlainMesh::closestPoint(const Point3& point, SurfaceHit& hit) const {
-    std::array<double, 3> bary;
-    const int64_t slot = closestSlot(point, -1, hit.point, bary);
+    const int64_t slot = closestSlot(point, -1, hit.point);
     if (slot < 0)
         return false;
     hit.triangle = slotTriangle(static_cast<uint32_t>(slot));
@@ -785,8 +933,7 @@ void PlainMesh::closestPoints(const Point3* points, uint32_t count, SurfaceHit* 
     // search starts from the triangle found for the one before.
     int64_t previous = -1;
     for (uint32_t i = 0; i < count; ++i) {
-        std::array<double, 3> bary;
-        const int64_t slot = closestSlot(points[i], previous, hits[i].point, bary);
+        const int64_t slot = closestSlot(points[i], previous, hits[i].point);
         found[i] = slot >= 0;
         if (slot < 0)
             continue;
@@ -819,10 +966,13 @@ bool PlainMesh::uvAtPoint(const Point3& point, Uv& uv) const {
     if (uvs_.empty())
         return false;
     Point3 q;
-    std::array<double, 3> bary;
-    const int64_t slot = closestSlot(point, -1, q, bary);
+    const int64_t slot = closestSlot(point, -1, q);
     if (slot < 0)
         return false;
+    // The weights of the point found: the same test on the same triangle.
+    const Corners& c = slotCorners_[slot];
+    std::array<double, 3> bary;
+    closestOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], bary);
     const Triangle tri = triangleAt(slotTriangle_[slot]);
     uv = {{0.0, 0.0}};
     for (int k = 0; k < 3; ++k)

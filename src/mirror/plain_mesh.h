@@ -72,15 +72,15 @@ private:
     SurfaceTriangle surfaceTriangle(uint32_t triangle) const;
     void buildTriangles();
     void buildTree();
-    // The leaf slot of the closest triangle, with the closest point and its
-    // barycentric weights; -1 without triangles. A `seed` slot (not negative)
+    // The leaf slot of the closest triangle, with the closest point; -1
+    // without triangles. A `seed` slot (not negative)
     // is tested first: an answer near it is found faster.
-    int64_t closestSlot(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
+    int64_t closestSlot(const Point3& point, int64_t seed, Point3& closest) const;
     struct FourAtATime; // ways of measuring a node's children
     struct EightAtOnce;
     struct Search;
     template <class Children>
-    int64_t searchTree(const Point3& point, int64_t seed, Point3& closest, std::array<double, 3>& barycentric) const;
+    int64_t searchTree(const Point3& point, int64_t seed, Point3& closest) const;
     SurfaceTriangle slotTriangle(uint32_t slot) const;
     void buildUvGrid();
     uint32_t uvCell(double value, int axis) const;
