@@ -186,8 +186,11 @@ VELANE_AVX __m256d le(__m256d l, __m256d r) { return _mm256_cmp_pd(l, r, _CMP_LE
 VELANE_AVX __m256d ge(__m256d l, __m256d r) { return _mm256_cmp_pd(l, r, _CMP_GE_OQ); }
 VELANE_AVX __m256d gt(__m256d l, __m256d r) { return _mm256_cmp_pd(l, r, _CMP_GT_OQ); }
 VELANE_AVX __m256d both(__m256d l, __m256d r) { return _mm256_and_pd(l, r); }
-// Per lane: `when` ? `chosen` : `value`.
-VELANE_AVX __m256d choose(__m256d when, __m256d chosen, __m256d value) { return _mm256_blendv_pd(value, chosen, when); }
+// Per lane: `when` (all bits set or none) ? `chosen` : `value`. Bit operations
+// rather than a blend, which the compiler may turn into per-lane code.
+VELANE_AVX __m256d choose(__m256d when, __m256d chosen, __m256d value) {
+    return _mm256_or_pd(_mm256_and_pd(when, chosen), _mm256_andnot_pd(when, value));
+}
 VELANE_AVX __m256d add(__m256d l, __m256d r) { return _mm256_add_pd(l, r); }
 VELANE_AVX __m256d sub(__m256d l, __m256d r) { return _mm256_sub_pd(l, r); }
 VELANE_AVX __m256d mul(__m256d l, __m256d r) { return _mm256_mul_pd(l, r); }
