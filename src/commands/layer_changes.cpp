@@ -101,6 +101,7 @@ void LeafBecomingGroup::restore(SkinLayerManager& manager, Layer* parent) {
 }
 
 void AddLayer::doIt() {
+    skinBefore_.captureIfEmpty(*manager);
     UpdateLock lock(*manager);
     Layer* created = manager->createLayer(-1);
     layer = LayerRef(created);
@@ -117,9 +118,13 @@ void AddLayer::undoIt() {
     Layer* l = live(layer);
     if (!l)
         return;
-    UpdateLock lock(*manager);
-    l->setParent(nullptr, -2);
-    parentAsLeaf.restore(*manager, live(parent));
+    {
+        UpdateLock lock(*manager);
+        l->setParent(nullptr, -2);
+        parentAsLeaf.restore(*manager, live(parent));
+    }
+    // Once the emptied tree has been composed: it composes no blend weights.
+    skinBefore_.restoreIfEmpty();
 }
 
 void AddLayer::redoIt() {

@@ -106,6 +106,10 @@ public:
     void doIt() override;
     void undoIt() override;
     void redoIt() override;
+
+private:
+    // The skin weights from before the first layer, which its undo gives back.
+    velane::EmptyTreeSkinWeights skinBefore_;
 };
 
 // Takes a layer (and its subtree) out of the tree and the registry; undo puts
