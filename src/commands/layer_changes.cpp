@@ -101,13 +101,14 @@ void LeafBecomingGroup::restore(SkinLayerManager& manager, Layer* parent) {
 }
 
 void AddLayer::doIt() {
-    skinBefore_.captureIfEmpty(*manager);
+    if (forceEmpty)
+        skinBefore_.captureIfEmpty(*manager);
     UpdateLock lock(*manager);
     Layer* created = manager->createLayer(-1);
     layer = LayerRef(created);
     first = !forceEmpty && manager->root->children.empty();
     if (first)
-        manager->fillFirstLayer(created, forceEmpty);
+        filledFromSkin_ = manager->fillFirstLayer(created, forceEmpty);
     created->setName(name);
     parentAsLeaf.capture(*manager, live(parent));
     redoIt();
@@ -124,7 +125,10 @@ void AddLayer::undoIt() {
         parentAsLeaf.restore(*manager, live(parent));
     }
     // Once the emptied tree has been composed: it composes no blend weights.
-    skinBefore_.restoreIfEmpty();
+    if (filledFromSkin_)
+        velane::EmptyTreeSkinWeights::restoreIfEmpty(*manager, *l);
+    else
+        skinBefore_.restoreIfEmpty();
 }
 
 void AddLayer::redoIt() {

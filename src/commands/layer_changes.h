@@ -108,7 +108,10 @@ public:
     void redoIt() override;
 
 private:
-    // The skin weights from before the first layer, which its undo gives back.
+    // The skin weights from before the first layer, which its undo gives back:
+    // the first layer's own when it was filled from them (undoing the edits
+    // after it gave it them back), else a copy taken before an empty one.
+    bool filledFromSkin_ = false;
     velane::EmptyTreeSkinWeights skinBefore_;
 };
 
