@@ -101,12 +101,14 @@ void LeafBecomingGroup::restore(SkinLayerManager& manager, Layer* parent) {
 }
 
 void AddLayer::doIt() {
+    if (forceEmpty)
+        skinBefore_.captureIfEmpty(*manager);
     UpdateLock lock(*manager);
     Layer* created = manager->createLayer(-1);
     layer = LayerRef(created);
     first = !forceEmpty && manager->root->children.empty();
     if (first)
-        manager->fillFirstLayer(created, forceEmpty);
+        filledFromSkin_ = manager->fillFirstLayer(created, forceEmpty);
     created->setName(name);
     parentAsLeaf.capture(*manager, live(parent));
     redoIt();
@@ -117,9 +119,16 @@ void AddLayer::undoIt() {
     Layer* l = live(layer);
     if (!l)
         return;
-    UpdateLock lock(*manager);
-    l->setParent(nullptr, -2);
-    parentAsLeaf.restore(*manager, live(parent));
+    {
+        UpdateLock lock(*manager);
+        l->setParent(nullptr, -2);
+        parentAsLeaf.restore(*manager, live(parent));
+    }
+    // Once the emptied tree has been composed: it composes no blend weights.
+    if (filledFromSkin_)
+        velane::EmptyTreeSkinWeights::restoreIfEmpty(*manager, *l);
+    else
+        skinBefore_.restoreIfEmpty();
 }
 
 void AddLayer::redoIt() {

@@ -106,6 +106,13 @@ public:
     void doIt() override;
     void undoIt() override;
     void redoIt() override;
+
+private:
+    // The skin weights from before the first layer, which its undo gives back:
+    // the first layer's own when it was filled from them (undoing the edits
+    // after it gave it them back), else a copy taken before an empty one.
+    bool filledFromSkin_ = false;
+    velane::EmptyTreeSkinWeights skinBefore_;
 };
 
 // Takes a layer (and its subtree) out of the tree and the registry; undo puts

@@ -21,24 +21,29 @@ void EmptyTreeSkinWeights::captureIfEmpty(SkinLayerManager& manager) {
 }
 
 void EmptyTreeSkinWeights::restoreIfEmpty() {
-    if (!before_ || !manager_ || !manager_->root->children.empty())
+    if (before_ && manager_)
+        restoreIfEmpty(*manager_, *before_);
+}
+
+void EmptyTreeSkinWeights::restoreIfEmpty(SkinLayerManager& manager, const Layer& skin) {
+    if (!manager.root->children.empty())
         return;
-    SkinHostBinding* host = manager_->host();
-    if (!host || !manager_->skinCluster)
+    SkinHostBinding* host = manager.host();
+    if (!host || !manager.skinCluster)
         return;
     // The root's composed matrix is the skin's again, for every influence.
-    Layer& root = *manager_->root;
-    root.weights = before_->weights;
-    const VertexSet all = VertexSet::range(0, std::min(manager_->vertexCount, root.weights.rows));
+    Layer& root = *manager.root;
+    root.weights = skin.weights;
+    const VertexSet all = VertexSet::range(0, std::min(manager.vertexCount, root.weights.rows));
     if (all.isRange())
-        host->writeWeights(*manager_, all, host->matrixLogicalIndices(manager_->skinCluster), root.weights);
-    if (before_->dq.exists()) {
-        root.dq = before_->dq;
-        const VertexSet blended = VertexSet::range(0, std::min(manager_->vertexCount, root.dq.count));
+        host->writeWeights(manager, all, host->matrixLogicalIndices(manager.skinCluster), root.weights);
+    if (skin.dq.exists()) {
+        root.dq = skin.dq;
+        const VertexSet blended = VertexSet::range(0, std::min(manager.vertexCount, root.dq.count));
         if (blended.isRange())
-            host->writeBlendWeights(*manager_, blended, root.dq);
+            host->writeBlendWeights(manager, blended, root.dq);
     }
-    manager_->displayState.recolour.unionWith(all);
+    manager.displayState.recolour.unionWith(all);
 }
 
 } // namespace velane

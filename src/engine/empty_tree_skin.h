@@ -21,6 +21,9 @@ public:
     // Writes the kept weights back when the tree is empty again; nothing when
     // nothing was kept or layers are left.
     void restoreIfEmpty();
+    // Writes `skin`, weights and blend weights as read from the skinCluster
+    // (a layer filled from it, say), back when `manager`'s tree is empty.
+    static void restoreIfEmpty(SkinLayerManager& manager, const Layer& skin);
 
 private:
     SkinLayerManager* manager_ = nullptr;

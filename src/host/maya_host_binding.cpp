@@ -158,6 +158,12 @@ void MayaHostBinding::writeWeights(SkinLayerManager& manager, const VertexSet& d
         return;
     if (manager.updateTracker.skinClusterWriteMode) {
         writeWeightsWithPlugs(cluster, dirty, influences, root);
+        if (!manager.updateTracker.warnedLostVertices) {
+            const SkinWriteOutcome outcome = plugWriteOutcome(handleObject(manager.inputMesh), dirty);
+            if (outcome.meshVertices >= 0)
+                reportWriteOutcome(manager, cluster, writePathFor(cluster, handleObject(manager.selectionMesh)),
+                                   outcome);
+        }
     } else {
         MDagPath path = writePathFor(cluster, handleObject(manager.selectionMesh));
         reportWriteOutcome(manager, cluster, path,

@@ -540,6 +540,19 @@ void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, c
     }
 }
 
+SkinWriteOutcome plugWriteOutcome(const MObject& mesh, const VertexSet& dirty) {
+    SkinWriteOutcome outcome;
+    const uint32_t n = dirty.count();
+    if (n == 0)
+        return outcome;
+    MStatus status;
+    MFnMesh fn(mesh, &status);
+    const int meshVertices = status ? fn.numVertices(&status) : -1;
+    if (status && meshVertices >= 0 && dirty.at(n - 1) >= static_cast<uint32_t>(meshVertices))
+        outcome.meshVertices = meshVertices;
+    return outcome;
+}
+
 SkinWriteOutcome writeBlendWeights(const MObject& skinCluster, const MDagPath& meshPath, const VertexSet& dirty,
                                    const FloatArray& dq) {
     SkinWriteOutcome outcome;

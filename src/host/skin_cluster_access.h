@@ -136,6 +136,13 @@ SkinWriteOutcome writeWeightsWithSkinClusterFn(const MObject& skinCluster, const
 void writeWeightsWithPlugs(const MObject& skinCluster, const VertexSet& dirty, const std::vector<uint32_t>& influences,
                            const LayerWeights& root);
 
+// A plug write takes any weightList element, so one for vertices the mesh lost
+// succeeds without reaching the mesh. This tells (as `meshVertices`) when the
+// dirty set (ascending) names vertices past the end of `mesh`, the skinCluster's
+// input mesh: the deformer keeps its vertex count, and the input is read
+// without evaluating the deformed mesh.
+SkinWriteOutcome plugWriteOutcome(const MObject& mesh, const VertexSet& dirty);
+
 // Writes the dq values of the dirty vertices as blend weights: one plug write for
 // a single vertex (unclamped), else one setBlendWeights call with values clamped
 // to [0, 1] (made again without the vertices past the mesh when it had fewer).

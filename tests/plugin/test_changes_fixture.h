@@ -78,7 +78,9 @@ public:
             for (uint32_t v = 0; v < blendWeights.size(); ++v)
                 layer.dq[v] = blendWeights[v];
         }
-        layer.manager->markDirty(&layer, velane::kChangeAll);
+        // A scratch layer outside any manager is only read into, as by the real host.
+        if (layer.manager)
+            layer.manager->markDirty(&layer, velane::kChangeAll);
     }
     void writeWeights(SkinLayerManager&, const velane::VertexSet&, const std::vector<uint32_t>&,
                       const velane::LayerWeights&) override {}

@@ -210,6 +210,46 @@ TEST(ChangeRecords, ParentChangeToTheRootMovesALayerToTheTopLevel) {
     EXPECT_EQ(f.manager->root->children.back(), f.inner);
 }
 
+// A group that loses its last child is a plain layer again: it keeps the
+// composite it last held as its own weights, so taking the child away leaves the
+// group's part of the skin as it was. Undo gives the child back and the group
+// composes from it again; every state comes back exactly.
+TEST(ChangeRecords, GroupLosingItsLastChildKeepsItsCompositeAsItsWeights) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SkinLayerChange>(TreeFixture&)> make;
+        bool rootUnchanged; // a child moved to the top level is composed once more there
+    };
+    const Case cases[] = {
+        {"removed", [](TreeFixture& f) { return std::make_unique<RemoveLayer>(f.inner->id); }, true},
+        {"moved to the top level",
+         [](TreeFixture& f) { return std::make_unique<ChangeLayerParent>(f.inner, f.manager->root); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeFixture f;
+        const ManagerState before = capture(*f.manager);
+        const LayerState composite = before.layers.at(f.group->id);
+        ASSERT_FALSE(composite.weights.empty());
+        auto record = c.make(f);
+        f.prepare(*record);
+        const DoneState done = expectDoUndoRedo(*f.manager, *record);
+        EXPECT_TRUE(f.group->children.empty());
+        EXPECT_EQ(done.state.layers.at(f.group->id).weights, composite.weights);
+        EXPECT_EQ(done.state.layers.at(0).weights == before.layers.at(0).weights, c.rootUnchanged);
+
+        // The former group takes edits as any layer; undoing back to the child
+        // composes the group from it again.
+        ChangeLayerOpacity fade(f.group, 0.5f);
+        f.prepare(fade);
+        runRecord(fade);
+        fade.undoIt();
+        EXPECT_EQ(capture(*f.manager), done.state);
+        record->undoIt();
+        EXPECT_EQ(capture(*f.manager), before);
+    }
+}
+
 TEST(ChangeRecords, RefusedParentChangeLeavesEverythingAsItWas) {
     TreeFixture f;
     const ManagerState before = capture(*f.manager);
