@@ -143,8 +143,12 @@ void reportWriteOutcome(SkinLayerManager& manager, const MObject& cluster, const
     if (!outcome.refusal && !tracker.warnedRefusedWrite) {
         tracker.warnedRefusedWrite = true;
         MString text;
-        text.format("Velane: ^1s refused the layers' weights for ^2s: ^3s", MFnDependencyNode(cluster).name(),
-                    meshPath.partialPathName(), outcome.refusal.errorString());
+        if (meshPath.isValid())
+            text.format("Velane: ^1s refused the layers' weights for ^2s: ^3s", MFnDependencyNode(cluster).name(),
+                        meshPath.partialPathName(), outcome.refusal.errorString());
+        else
+            text.format("Velane: ^1s refused the layers' weights: its mesh is no longer in the scene: ^2s",
+                        MFnDependencyNode(cluster).name(), outcome.refusal.errorString());
         MGlobal::displayWarning(text);
     }
 }

@@ -104,19 +104,52 @@ void onSelectionChanged(void* clientData) {
         context->followSelection();
 }
 
-// An undo or redo run while the mouse is down (from a script) would undo an
-// entry older than the open stroke, or redo one over it: the stroke ends first.
+// The first word of a command's text, or "" for none.
+std::string commandName(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\n");
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t end = text.find_first_of(" \t\n;", begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// Whether `text` holds a query flag as a word of its own.
+bool isQuery(const std::string& text) {
+    for (const char* flag : {" -q", " -query"}) {
+        const std::string f = flag;
+        for (size_t at = text.find(f); at != std::string::npos; at = text.find(f, at + 1)) {
+            const size_t after = at + f.size();
+            if (after == text.size() || text[after] == ' ' || text[after] == '\t' || text[after] == '\n' ||
+                text[after] == ';')
+                return true;
+        }
+    }
+    return false;
+}
+
+// Commands that, run while the mouse is down (from a script), change what the
+// open stroke painted or take it away: an undo would undo an entry older than
+// the stroke, a redo would redo one over it, a delete or a new scene would
+// remove the painted layers so that the stroke could no longer enter the undo
+// queue, a skinCluster edit or a tool would change the layers under it. The
+// stroke ends first, so that what it painted is an undo entry of its own ahead
+// of the command's. Queries change nothing. Other commands, the paint tool's
+// own among them, leave the stroke going: the layers command ends it itself
+// when it edits the painted layers.
+bool endsOpenStroke(const std::string& name, const std::string& text) {
+    if (name == "undo" || name == "redo" || name == "delete")
+        return true;
+    if (name == "file" || name == "skinCluster" || name == "vln2Tools")
+        return !isQuery(text);
+    return false;
+}
+
 void onCommand(const MString& command, void* clientData) {
     auto* context = static_cast<PaintContext*>(clientData);
     if (context != PaintContext::current())
         return;
     const std::string text = command.asChar();
-    const size_t begin = text.find_first_not_of(" \t\n");
-    if (begin == std::string::npos)
-        return;
-    const size_t end = text.find_first_of(" \t\n;", begin);
-    const std::string name = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    if (name == "undo" || name == "redo")
+    if (endsOpenStroke(commandName(text), text))
         context->endStrokeBeforeOtherChange();
 }
 

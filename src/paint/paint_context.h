@@ -113,7 +113,7 @@ public:
     // Binds to what the active selection leads to (run on every selection change).
     void followSelection() { bindToSelection(); }
     // Another change is about to reach the painted layers (an undo, a redo, a
-    // layers edit): the stroke in progress ends before it, so that its undo
+    // layers edit, a delete, a tool): the stroke in progress ends before it, so that its undo
     // entry holds only its own changes, and the drag paints nothing more until
     // the next press.
     void endStrokeBeforeOtherChange() { endStroke(); }

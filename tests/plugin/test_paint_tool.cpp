@@ -299,6 +299,56 @@ TEST_F(PaintTool, UndoRedoOrLayerEditMidStrokeKeepsUndoExact) {
     }
 }
 
+// A command run between a press and its release that deletes what the stroke paints ends the stroke
+// first: what it painted so far is an undo entry ahead of the delete's, so undoing both gives the mesh
+// back and then takes the paint away. The paint tool's own commands and queries leave the stroke going.
+TEST_F(PaintTool, CommandsMidStrokeThatDeleteEndTheStrokeFirst) {
+    struct Case {
+        const char* mid;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"delete pl", true},
+        {"delete sk", true},
+        {"delete VelaneData_sk", true},
+        {"vln2PaintSettingsCmd -bri 0.2", false},
+        {"file -q -sn", false},
+        {"getAttr sk.normalizeWeights", false},
+    };
+    using State = std::pair<std::vector<double>, std::vector<double>>;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mid);
+        SetUp(); // a fresh scene, tool and undo queue for each case
+        velane::PaintSettings& settings = velane::paintSettings();
+        settings.currentPaintMode = velane::kPaintAdd;
+        settings.brushSettingsFor(velane::kPaintAdd).intensity = 0.2f;
+        bind();
+        auto state = [&] { return State(layerValues(), skinWeights()); };
+        const State before = state();
+        pointer("-press 330 240");
+        pointer("-drag 345 240");
+        const State painted = state();
+        ASSERT_NE(painted, before);
+        ok(c.mid);
+        pointer("-drag 290 240");
+        pointer("-release 290 240");
+        if (!c.ends) {
+            EXPECT_EQ(undoLabels(), std::vector<std::string>{"Velane paint"});
+            EXPECT_NE(state(), painted) << "the drag after the command painted nothing";
+            ok("undo");
+            EXPECT_EQ(state(), before);
+            continue;
+        }
+        EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Velane paint", c.mid}));
+        ok("undo");
+        EXPECT_EQ(state(), painted);
+        ok("undo");
+        EXPECT_EQ(state(), before);
+        ok("redo");
+        EXPECT_EQ(state(), painted);
+    }
+}
+
 // A change of the painted layer that ends no stroke beforehand (here a script stroke's stamp) ends the
 // open stroke at the next drag: it paints nothing more on values it did not record.
 TEST_F(PaintTool, DragAfterAnotherChangeOfThePaintedLayerPaintsNothing) {
@@ -624,7 +674,7 @@ TEST_F(PaintTool, BadInputPaintsNothing) {
     pointer("-drag 330 240");
     pointer("-release 330 240");
     EXPECT_EQ(tool()->boundManager(), nullptr);
-    EXPECT_EQ(undoLabels(), std::vector<std::string>{"delete pl"});
+    EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Velane paint", "delete pl"}));
 }
 
 // A second skinned mesh whose transform is not the identity: the brush finds it where the view shows it.
