@@ -694,11 +694,8 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
     };
     uint32_t bestTriangle = std::numeric_limits<uint32_t>::max();
     int64_t bestSlot = -1;
-    auto consider = [&](uint32_t s) {
-        const Corners& c = slotCorners_[s];
-        std::array<double, 3> w;
-        const Point3 q = closestOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
-        const double d = distance2(point, q);
+    // Slot s's triangle at squared distance d, closest point q.
+    auto accept = [&](uint32_t s, double d, const Point3& q) {
         // Equal distances go to the lower triangle index, whatever the visiting order.
         const uint32_t t = slotTriangle_[s];
         if (d < best || (d == best && t < bestTriangle)) {
@@ -709,16 +706,11 @@ int64_t PlainMesh::searchTree(const Point3& point, int64_t seed, Point3& closest
             closest = q;
         }
     };
-    // A triangle measured with the others of its leaf: the same rule.
-    auto accept = [&](uint32_t s, double d, const Point3& q) {
-        const uint32_t t = slotTriangle_[s];
-        if (d < best || (d == best && t < bestTriangle)) {
-            best = d;
-            limit = widen(d);
-            bestTriangle = t;
-            bestSlot = s;
-            closest = q;
-        }
+    auto consider = [&](uint32_t s) {
+        const Corners& c = slotCorners_[s];
+        std::array<double, 3> w;
+        const Point3 q = closestOnTriangle(point, points_[c[0]], points_[c[1]], points_[c[2]], w);
+        accept(s, distance2(point, q), q);
     };
     // The point's coordinates rounded down and up to floats (lanes 0-2; lane 3 is 0).
     __m128 pointBelow, pointAbove;
