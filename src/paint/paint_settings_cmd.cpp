@@ -205,6 +205,13 @@ MStatus Cmd::doIt(const MArgList& argList) {
 
     // Values that would make a brush paint outside itself are refused before anything is stored.
     if (!query) {
+        // Only the two projections exist; any other value would send -brushRadius to the screen radius
+        // while stamps and the cursor went on using the surface radius.
+        int projection = 0;
+        if (args.isFlagSet(kBrushProjectionMode) && args.getFlagArgument(kBrushProjectionMode, 0, projection) &&
+            projection != velane::kProjectSurface && projection != velane::kProjectScreen)
+            return invalid(*this, "Velane: -brushProjectionMode must be 0 (surface) or 1 (screen), got " +
+                                      std::to_string(projection));
         for (const char* name : {kBrushRadius, kBrushIntensity}) {
             double value = 0.0;
             if (!args.isFlagSet(name) || !readValue(args, field(name), value))

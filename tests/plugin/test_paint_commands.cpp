@@ -111,7 +111,7 @@ TEST_F(PaintCommands, ListenersHearChangesOnceAndIterationsAlways) {
     EXPECT_EQ(heard, 2);
 }
 
-TEST_F(PaintCommands, NegativeOrMissingValuesAreRefusedAndChangeNothing) {
+TEST_F(PaintCommands, OutOfRangeValuesAreRefusedAndChangeNothing) {
     struct Case {
         const char* flags;
         const char* message;
@@ -123,6 +123,9 @@ TEST_F(PaintCommands, NegativeOrMissingValuesAreRefusedAndChangeNothing) {
         // A 32-bit intensity would become infinite and paint NaN weights.
         {"-brushShape 2 -brushIntensity 1e40", "-brushIntensity is too large"},
         {"-brushIntensity 0.5 -brushProjectionMode 1 -brushRadius 1e300", "-brushRadius is too large"},
+        // Only surface (0) and screen (1) exist; another mode would take the radius into the unused slot.
+        {"-brushProjectionMode 7 -brushRadius 30", "-brushProjectionMode must be 0 (surface) or 1 (screen), got 7"},
+        {"-brushShape 2 -brushProjectionMode -1", "-brushProjectionMode must be 0 (surface) or 1 (screen), got -1"},
     };
     for (const Case& c : cases) {
         velane::paintSettings() = velane::PaintSettings();
