@@ -79,6 +79,13 @@ protected:
         ok("select pl");
         mh::UndoQueue::get().flush();
     }
+    // Binds with the brush adding a little at a time, so that every drag changes values the one before set.
+    void bindAddingALittle() {
+        velane::PaintSettings& settings = velane::paintSettings();
+        settings.currentPaintMode = velane::kPaintAdd;
+        settings.brushSettingsFor(velane::kPaintAdd).intensity = 0.2f;
+        bind();
+    }
     void pointer(const std::string& args) { ok("mayahostPointer " + args); }
     void stroke(const std::string& mods = "") {
         pointer("-press 320 240 " + mods);
@@ -255,11 +262,7 @@ TEST_F(PaintTool, UndoRedoOrLayerEditMidStrokeKeepsUndoExact) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp(); // a fresh scene, tool and undo queue for each case
-        // Adding a little at a time, so that every drag changes values the one before set.
-        velane::PaintSettings& settings = velane::paintSettings();
-        settings.currentPaintMode = velane::kPaintAdd;
-        settings.brushSettingsFor(velane::kPaintAdd).intensity = 0.2f;
-        bind();
+        bindAddingALittle();
         auto state = [&] { return State(layerValues(), skinWeights()); };
         std::vector<State> seen;
         seen.push_back(state());
@@ -319,10 +322,7 @@ TEST_F(PaintTool, CommandsMidStrokeThatDeleteEndTheStrokeFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mid);
         SetUp(); // a fresh scene, tool and undo queue for each case
-        velane::PaintSettings& settings = velane::paintSettings();
-        settings.currentPaintMode = velane::kPaintAdd;
-        settings.brushSettingsFor(velane::kPaintAdd).intensity = 0.2f;
-        bind();
+        bindAddingALittle();
         auto state = [&] { return State(layerValues(), skinWeights()); };
         const State before = state();
         pointer("-press 330 240");
@@ -352,10 +352,7 @@ TEST_F(PaintTool, CommandsMidStrokeThatDeleteEndTheStrokeFirst) {
 // A change of the painted layer that ends no stroke beforehand (here a script stroke's stamp) ends the
 // open stroke at the next drag: it paints nothing more on values it did not record.
 TEST_F(PaintTool, DragAfterAnotherChangeOfThePaintedLayerPaintsNothing) {
-    velane::PaintSettings& settings = velane::paintSettings();
-    settings.currentPaintMode = velane::kPaintAdd;
-    settings.brushSettingsFor(velane::kPaintAdd).intensity = 0.2f;
-    bind();
+    bindAddingALittle();
     const std::vector<double> before = layerValues();
     pointer("-press 330 240");
     pointer("-drag 345 240");
