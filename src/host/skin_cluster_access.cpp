@@ -377,10 +377,12 @@ MDagPath writePathFor(const MObject& skinCluster, const MObject& mesh) {
 
 namespace {
 
-// The vertex count of the mesh at `path`, or -1 when it cannot be read.
-int meshVertexCount(const MDagPath& path) {
+// The vertex count of the mesh at a path or of a mesh node or data, or -1
+// when it cannot be read.
+template <class Mesh>
+int meshVertexCount(const Mesh& mesh) {
     MStatus status;
-    MFnMesh fn(path, &status);
+    MFnMesh fn(mesh, &status);
     const int count = status ? fn.numVertices(&status) : -1;
     return status ? count : -1;
 }
@@ -545,10 +547,8 @@ SkinWriteOutcome plugWriteOutcome(const MObject& mesh, const VertexSet& dirty) {
     const uint32_t n = dirty.count();
     if (n == 0)
         return outcome;
-    MStatus status;
-    MFnMesh fn(mesh, &status);
-    const int meshVertices = status ? fn.numVertices(&status) : -1;
-    if (status && meshVertices >= 0 && dirty.at(n - 1) >= static_cast<uint32_t>(meshVertices))
+    const int meshVertices = meshVertexCount(mesh);
+    if (meshVertices >= 0 && dirty.at(n - 1) >= static_cast<uint32_t>(meshVertices))
         outcome.meshVertices = meshVertices;
     return outcome;
 }
