@@ -47,9 +47,7 @@ void EmptyTreeSkinWeights::restoreIfEmpty(SkinLayerManager& manager, const Layer
     // The skinCluster holds what the empty tree stands for now. An update
     // still pending (updates suspended) has no layer to compose: it would only
     // clear the blend weights just given back.
-    manager.updateTracker.dirty.clear();
-    manager.updateTracker.dirty.flags = 0;
-    root.dirty = false; // no children to clear
+    manager.discardPendingUpdate();
 }
 
 } // namespace velane

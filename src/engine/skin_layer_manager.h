@@ -142,6 +142,9 @@ public:
     // children, ahead of the update's composition (for mirror effects, which
     // read the group's weights before the update would compose them).
     void composeGroupWeights(Layer* group, VertexSet& vertices);
+    // Forgets the pending update, vertices and layer marks alike (the skin
+    // already holds what it would have written).
+    void discardPendingUpdate();
 
 private:
     void markLayer(Layer* layer);
@@ -151,6 +154,8 @@ private:
     void composeDqOnly(Layer* layer, const uint32_t* verts, uint32_t n);
     void collectInfluencesAtDirty(const VertexSet& dirty, std::set<uint32_t>& out) const;
     void clearDirtyMarks(Layer* layer);
+    // Empties the dirty set and its change flags.
+    void resetDirtySet();
     // Mirror effects plug in here: refresh mirrored buffers of dirty layers
     // and grow the dirty set by the vertices they affect.
     void applyMirrorEffectsPreStep();

@@ -73,6 +73,16 @@ void SkinLayerManager::clearDirtyMarks(Layer* layer) {
         clearDirtyMarks(child);
 }
 
+void SkinLayerManager::resetDirtySet() {
+    updateTracker.dirty.clear();
+    updateTracker.dirty.flags = 0;
+}
+
+void SkinLayerManager::discardPendingUpdate() {
+    resetDirtySet();
+    clearDirtyMarks(root);
+}
+
 namespace {
 MirrorEffectsPreStep g_mirrorEffectsPreStep = nullptr;
 } // namespace
@@ -429,11 +439,6 @@ void SkinLayerManager::flush() {
     if (dirty.isEmpty())
         return;
 
-    auto resetDirty = [&dirty]() {
-        dirty.clear();
-        dirty.flags = 0;
-    };
-
     try {
         applyMirrorEffectsPreStep();
 
@@ -441,7 +446,7 @@ void SkinLayerManager::flush() {
         if (dirty.isRange()) {
             dirty.rangeEnd = std::min(dirty.rangeEnd, vertexCount);
             if (dirty.rangeStart >= dirty.rangeEnd) {
-                resetDirty();
+                resetDirtySet();
                 return;
             }
         } else {
@@ -451,7 +456,7 @@ void SkinLayerManager::flush() {
             if (dirty.members.size() != before)
                 dirty.sortedValid = false;
             if (dirty.members.empty()) {
-                resetDirty();
+                resetDirtySet();
                 return;
             }
             dirty.sortedList();
@@ -501,10 +506,10 @@ void SkinLayerManager::flush() {
 
         displayState.recolour.unionWith(dirty);
     } catch (...) {
-        resetDirty();
+        resetDirtySet();
         throw;
     }
-    resetDirty();
+    resetDirtySet();
 }
 
 } // namespace velane
